@@ -1,0 +1,110 @@
+// DataFile: the root of every object that owns a disk file (tables, indexes, memo files, the spill file).
+//
+// It wraps one open handle and gives its descendants block transfers at an absolute position (in units
+// of `unitSize` bytes: 1 for tables and indexes, 512 for memo files), size, erase, rename, truncate, a
+// flush that commits the file, and one lockable byte region per file. Every failure goes through the
+// virtual error(code, info) with a fixed info number for the operation (1101..1112); the default raises
+// a run-time error naming the file. Lock operations report nothing: they return the DOS result.
+//
+// Every live DataFile is in a process-wide registry; the data-file exit hook releases any region still
+// locked when the program ends. Objects are owned by whoever created them; the destructor closes the file
+// (reporting nothing) and leaves the registry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+namespace dbf {
+
+enum DataFileInfo : int {
+  kInfoRead = 1101,
+  kInfoWrite = 1102,
+  kInfoClose = 1103,
+  kInfoErase = 1104,
+  kInfoFileSize = 1105,
+  kInfoRename = 1106,
+  kInfoOpen = 1107,
+  kInfoCreate = 1108,
+  kInfoTruncate = 1109,
+  kInfoFlush = 1111,
+  kInfoWriteAtEnd = 1112,
+};
+
+enum FlushMode : uint8_t {
+  kFlushNever = 0,
+  kFlushAfterEveryWrite = 1,
+  kFlushAfterAppend = 2,
+  kFlushAfterUnlock = 3,
+};
+
+class DataFile {
+ public:
+  DataFile(const std::string& name, uint8_t openMode);
+  virtual ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  // Reports a failure; the default raises a RuntimeError naming this file (and `errorDetail` when set).
+  virtual void error(int code, int info);
+
+  virtual void writeAtEnd(const void* buffer, int64_t count, int64_t back);
+  virtual void assign(const std::string& name);
+  virtual void close();
+  virtual void erase();
+  virtual int64_t fileSize();
+  virtual void flush();
+  virtual int lockFile();
+  virtual int lock(int64_t offset, int64_t length);
+  virtual void readBlock(int64_t offset, void* buffer, int64_t count);
+  virtual void rename(const std::string& newName);
+  virtual void openFile(int unitSize);
+  virtual void createFile(int unitSize);
+  virtual void setFlushMode(uint8_t mode) { flushMode = mode; }
+  virtual void truncate(int64_t offset);
+  virtual int unlock();
+  virtual void writeBlock(int64_t offset, const void* buffer, int64_t count);
+
+  bool isOpen() const { return file_.isOpen(); }
+
+  // Reports a damaged file: `detail` says what is wrong (it becomes the error's second line).
+  void reportDamage(int code, int info, const std::string& detail);
+
+  // Fields, named as the rest of the engine reads them.
+  int lastError = 0;
+  bool exists = false;
+  std::string fileName;
+  int64_t position = 0;  // just after the last transfer, in units
+  int unitSize = 0;
+  bool shared = false;
+  uint8_t openMode = 0;
+  uint8_t flushMode = kFlushNever;
+  int64_t transferred = 0;  // units moved by the last block transfer
+  bool locked = false;
+  int64_t lockOffset = 0;
+  int64_t lockLength = 0;
+  std::string errorDetail;  // what was wrong, for the next error report
+
+  // Process-wide state of the data-file layer.
+  static bool lockingEnabled();     // record locking with retries is in force
+  static const std::vector<DataFile*>& openFiles();
+  // Start-up: creates the registry and installs the exit hook that releases locks still held.
+  static void initLayer();
+
+ protected:
+  platform::DosFile file_;
+
+ private:
+  void closeBase();  // the base close, used by the destructor and never reporting through a descendant
+  int64_t unitBytes() const { return unitSize > 0 ? unitSize : 1; }
+};
+
+namespace testing_hooks {
+// Makes the lock service answer 1 (no sharing on this file system) for files opened afterwards, or
+// restores it (tests).
+void setLocksUnsupported(bool unsupported);
+}  // namespace testing_hooks
+
+}  // namespace dbf

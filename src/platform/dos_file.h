@@ -1,0 +1,78 @@
+// Files the way the engine expects DOS to provide them: a handle opened with an open-mode byte, block
+// transfers at an absolute byte position, truncation, commit, and byte-range locks that belong to the open
+// handle (two handles on one file, even in one process, exclude each other, as under DOS SHARE).
+//
+// Every operation answers a DOS-style result code (0 success, 2 file not found, 5 access denied,
+// 33 lock violation, 1 locks not supported, 100 read fault, 101 write fault / disk full, ...), never throws.
+// Locks are Linux open-file-description locks (F_OFD_SETLK), so they are per handle and never block.
+// Names are case-blind: an existing file whose name matches without regard to case is the one opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum DosResult : int {
+  kDosOk = 0,
+  kDosInvalidFunction = 1,  // the file system offers no locks
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosLockViolation = 33,
+  kDosFileExists = 80,
+  kDosReadFault = 100,
+  kDosWriteFault = 101,
+  kDosFileNotOpen = 103,
+};
+
+// Open-mode byte: access in bits 0-2 (0 read, 1 write, 2 read/write), sharing in bits 4-6.
+constexpr uint8_t kOpenReadWriteDenyNone = 0x42;
+constexpr uint8_t kOpenReadWriteCompat = 0x02;
+
+// One open handle. Not copyable; moving transfers the handle. Closing releases its locks.
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+
+  int open(const std::string& path, uint8_t openMode);    // existing file
+  int create(const std::string& path, uint8_t openMode);  // created or cut to 0 bytes
+  int close();
+  bool isOpen() const { return fd_ >= 0; }
+  int handle() const { return fd_; }
+
+  // `transferred` receives the bytes actually moved; a read at the end is no error.
+  int readAt(uint64_t offset, void* buffer, size_t count, size_t& transferred);
+  int writeAt(uint64_t offset, const void* buffer, size_t count, size_t& transferred);
+  int size(uint64_t& bytes);
+  int truncate(uint64_t length);
+  int commit();  // forces the data to disk: 0, or 2 when the commit failed
+
+  // Exclusive lock of [offset, offset + length) for this handle; 33 when another handle holds part of it.
+  int lock(uint64_t offset, uint64_t length);
+  int unlock(uint64_t offset, uint64_t length);
+
+ private:
+  int fd_ = -1;
+};
+
+// DOS result code for an errno value.
+int dosResultFromErrno(int err, int fallback);
+
+int deleteFile(const std::string& path);
+int renameFile(const std::string& from, const std::string& to);
+bool fileExists(const std::string& path);
+
+// The path of the existing file whose last component matches `path`'s without regard to case
+// (an exact match wins); `path` itself when none does. Directory parts are resolved the same way.
+std::string resolveCaseBlind(const std::string& path);
+
+}  // namespace platform
