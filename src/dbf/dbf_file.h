@@ -1,0 +1,119 @@
+// DbfFile: a dBASE table file (.DBF) as a sequence of fixed-size records.
+//
+// It reads the header and the field descriptors once at construction, keeps one record in a record
+// buffer, moves between records by number or by a move code, writes a record back or appends one, keeps
+// the header's date and record count current, and takes the byte-range locks that let several programs
+// share the table (see dbf_layout.h for the file layout and the lock regions). It never creates a table
+// and never changes its structure: it writes header bytes 0-7 and whole records only.
+//
+// A damaged header (sizes that do not fit the file or each other) is refused at construction with
+// run-time error 1009; the object is then unusable (tableState 0, no record buffer) and every operation
+// on it does nothing.
+//
+// Ownership and lifetime: the owner creates the object (which leaves the file closed), calls open(),
+// works, and destroys it; destruction closes the file, writing the header first when records were
+// written since the last header write. The DOS handle lives only between open() and close().
+//
+// Virtual operations are the hooks descendants replace: the indexed table replaces appendRecord,
+// writeRecordAt, goTo and open (and readBlock/writeBlock of DataFile for its read cache).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "base/runtime_error.h"
+#include "dbf/dbf_layout.h"
+
+namespace dbf {
+
+// Record numbers are 1-based; these whole 32-bit values are move codes wherever a record number is taken.
+enum MoveCode : int32_t {
+  kMoveNext = -1,
+  kMovePrevious = -2,
+  kMoveFirst = -3,
+  kMoveLast = -4,
+};
+
+enum TableState : uint8_t {
+  kTableUnusable = 0,  // no file, or its header was refused
+  kTableClosed = 1,
+  kTableOpen = 2,
+  kTableWritten = 3,  // open, with records written since the last header write
+};
+
+// One field as described in the table header, completed with its place in the record buffer.
+struct FieldDescriptor {
+  std::string name;      // the stored name: up to 11 bytes, cut at the first zero byte
+  char type = 0;         // "C", "N", "F", "D", "L", "M" or whatever letter the file holds
+  uint8_t length = 0;
+  uint8_t decimals = 0;
+  uint16_t number = 0;   // 1-based
+  uint16_t offset = 0;   // of the field's first byte in the record buffer (byte 0 is the deletion mark)
+};
+
+class DbfFile : public DataFile {
+ public:
+  // `name` is the table's path without the ".DBF" extension.
+  explicit DbfFile(const std::string& name);
+  ~DbfFile() override;
+
+  void close() override;
+  void flush() override;
+
+  virtual void appendRecord();
+  virtual void goTo(int32_t n);
+  virtual void writeHeader();
+  virtual bool lockAppend();
+  virtual bool lockTable();
+  virtual void unlockRecord();
+  virtual bool lockRecord();
+  virtual void open();
+  virtual void writeRecordAt(int32_t n);
+  virtual int32_t countRecords();
+  virtual void writeCurrent();
+
+  bool usable() const { return tableState != kTableUnusable; }
+  // Byte offset of record n (n >= 1) in the file.
+  int64_t recordOffset(int64_t n) const {
+    return static_cast<int64_t>(headerSize) + (n - 1) * static_cast<int64_t>(recordSize);
+  }
+
+  std::array<uint8_t, kDbfHeaderBytes> header{};  // header bytes 0-31 as read; 1-7 refreshed on writes
+  uint8_t tableState = kTableUnusable;
+  int32_t recordCount = 0;  // as last computed from the file size
+  uint16_t headerSize = 0;
+  uint16_t recordSize = 0;
+  uint16_t fieldCount = 0;
+  bool deleted = false;     // the buffered record carries the deletion mark
+  std::vector<FieldDescriptor> fields;
+  int32_t recNo = 0;        // the record in the buffer; 0 = none
+  std::vector<uint8_t> recordBuffer;  // recordSize + 1 bytes; the last one is always the end-of-file mark
+  bool eof = false;
+  bool bof = false;
+  uint8_t version = 0;      // the accepted version byte; 0 when the header was refused
+  bool tableLocked = false;
+  uint16_t lockDepth = 0;   // successful lock requests sharing the held region
+
+ protected:
+  // The lock step shared by lockRecord, lockAppend and lockTable.
+  bool lockRegion(int64_t offset, int64_t length);
+
+ private:
+  // Reads and checks the header and descriptors; answers the error to report (code 0 when sound).
+  struct Refusal {
+    int code = 0;
+    std::string detail;
+  };
+  Refusal loadStructure();
+  void closeTable();  // the DbfFile close, used by close() and the destructor
+  // Calls `attempt` until it succeeds, at most 1 + kDbfLockRetries times.
+  template <typename Attempt>
+  static bool retryLock(Attempt attempt);
+
+  int64_t appendLockFileSize_ = -1;  // the file size the held append region was computed from
+};
+
+}  // namespace dbf
