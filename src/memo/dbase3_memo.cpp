@@ -1,0 +1,81 @@
+// dBASE III memo layout: text ended by 0x1A 0x1A, memos appended at the header's next free block.
+//
+// Block 0 (the header): bytes 0-3 the next free block, byte 16 the version 0x03 (not read), the rest
+// unused. Memo blocks: the text from byte 0, then 1A 1A, then zeros to the end of the block. A memo's
+// length is not stored: it runs to the first 0x1A, so blocksOf counts blocks up to the first block that
+// holds one (or to the end of the file, when a damaged memo has none).
+#include "memo/dbase3_memo.h"
+
+#include <cstring>
+#include <limits>
+
+namespace dbf {
+
+bool Dbase3Memo::beginRead() {
+  memoLength_ = 0;  // no stored length: only a 0x1A (or the end of the file) ends the memo
+  bufferPos_ = 0;
+  bytesRead_ = 0;
+  readDone_ = false;
+  return true;
+}
+
+void Dbase3Memo::writeEndMark() {
+  // Both bytes go into the buffer; when only one byte of the block was left, the second lies in the
+  // spill room and is never written.
+  buffer_[static_cast<size_t>(bufferPos_)] = 0x1A;
+  buffer_[static_cast<size_t>(bufferPos_) + 1] = 0x1A;
+  bufferPos_ += 2;
+}
+
+int64_t Dbase3Memo::blocksOf(int64_t block) {
+  if (block <= 0) return 0;
+  std::array<uint8_t, kBlockSize> image;
+  int64_t count = 0;
+  for (int64_t b = block;; ++b) {
+    int held = readBlockImage(b, image.data());
+    if (held == 0) break;  // the end of the file
+    ++count;
+    if (std::memchr(image.data(), 0x1A, static_cast<size_t>(held)) != nullptr) break;
+    if (held < kBlockSize) break;
+  }
+  return count;
+}
+
+void Dbase3Memo::reserveBlocks(int64_t n) {
+  int64_t needed = n / kBlockSize + 1;
+  if (firstBlock > 0) {
+    blockCount = blocksOf(firstBlock);
+    if (blockCount >= needed) {
+      blockCount = needed;
+      bufferPos_ = 0;
+      return;  // rewritten in place
+    }
+  }
+  // Append at the header's next free block, and move that number past the new memo.
+  std::array<uint8_t, kBlockSize> header;
+  if (fileBytes() < kBlockSize) {
+    // A file without its header block: give it one, with the first memo block next.
+    header.fill(0);
+    put32(header.data(), 1);
+    header[16] = 0x03;
+    writeBlockImage(0, header.data());
+  }
+  readBlockImage(0, header.data());
+  int64_t next = get32(header.data());
+  if (next == 0) {
+    reportDamage(kErrDamagedDbt, kInfoMemoBlock, "the header names block 0 (itself) as the next free block");
+    next = std::max<int64_t>(endBlock(), 1);
+  }
+  if (next + needed > std::numeric_limits<int32_t>::max()) {
+    reportDamage(kErrDamagedDbt, kInfoMemoBlock,
+                 "the header's next free block " + std::to_string(next) + " leaves no room for a memo");
+    next = std::max<int64_t>(endBlock(), 1);
+  }
+  put32(header.data(), static_cast<uint32_t>(next + needed));
+  writeBlockImage(0, header.data());
+  firstBlock = next;
+  blockCount = needed;
+  bufferPos_ = 0;
+}
+
+}  // namespace dbf

@@ -1,0 +1,138 @@
+// DbtMemo: the memo file (".DBT") beside a table with memo fields.
+//
+// The memo field of a record holds only the number of the block where its memo starts; the text lives
+// here. DbtMemo loads one memo at a time into `lines` (word-wrapped at `lineWidth`), which the memo
+// editor edits in place, and writes the list back as a memo, choosing where it goes in the file.
+// The two layouts share the block size, the line encoding and the whole load and save logic; they differ
+// in how a memo's start and end are marked, how many blocks a memo occupies and where a new or grown
+// memo goes. Dbase3Memo (table version byte 0x83) and Dbase4Memo (0x8B) supply those operations;
+// newDbtMemo() picks the right one.
+//
+// Ownership: the indexed table owns its memo object; the object owns `lines`. The loaded lines live until
+// the next loadMemo or close. Loading and saving are not re-entrant (one object works at a time, and
+// several objects never interleave an operation).
+//
+// Failures go through the virtual error() of DataFile: (2, 6101) the file is missing at construction,
+// (5, 6102) the save lock was not had, (1005, 6199) a dBASE IV memo without its FF FF mark, and
+// (1011, 6199) a damaged file (a free chain that loops or leaves the file, a header naming block 0),
+// with a second line saying what is wrong. Every walk over the file is bounded by the file's size.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "base/data_file.h"
+
+namespace dbf {
+
+enum MemoInfo : int {
+  kInfoMemoMissing = 6101,
+  kInfoMemoLock = 6102,
+  kInfoMemoBlock = 6199,
+};
+
+enum MemoState : uint8_t {
+  kMemoFileMissing = 0,
+  kMemoClosed = 1,
+  kMemoOpen = 2,
+};
+
+// Line tags: how a line ends in the file.
+constexpr uint8_t kHardReturn = 0x0D;
+constexpr uint8_t kSoftReturn = 0x8D;
+
+class DbtMemo : public DataFile {
+ public:
+  static constexpr int kBlockSize = 512;
+  static constexpr int kDefaultLineWidth = 70;
+  static constexpr int kSaveLockAttempts = 10;
+
+  // Binds tableName + ".DBT" (deny-none sharing); the file is opened by openMemo. A missing file is
+  // reported as (2, 6101).
+  DbtMemo(const std::string& tableName, uint8_t version);
+  ~DbtMemo() override;
+
+  void close() override;  // releases every line, closes the file; the state becomes closed
+
+  // Places a memo of n text bytes: sets firstBlock, blockCount, and the start of the first block.
+  virtual void reserveBlocks(int64_t n) = 0;
+  // Gives the blocks of the memo at `block` back for reuse (dBASE IV only).
+  virtual void releaseBlocks(int64_t block) = 0;
+  // Blocks the memo at `block` occupies, never counting past the end of the file (0 when none).
+  virtual int64_t blocksOf(int64_t block) = 0;
+
+  void clearLines();
+  // Replaces the lines with the memo starting at `block`; 0 (or a block outside the file in the
+  // dBASE III layout) leaves the list empty.
+  void loadMemo(int32_t block);
+  // Line n (from 0) and lastTag = its tag; n out of range is reported by the list as (213, 0).
+  std::string getLine(int n);
+  // n < 0 appends a hard line; 0 <= n < lineCount inserts one before line n; a larger n does nothing.
+  void putLine(int n, const std::string& text);
+  int lineCount() const;
+  // Writes the lines as the memo of a field that now holds `block` (0: none); answers the memo's first
+  // block: 0 for an empty list, `block` when rewritten in place, else where the memo went.
+  int32_t saveMemo(int32_t block);
+
+  virtual void writeEndMark() = 0;
+  // Starts a load with the memo's first block in the buffer; false when the block is refused.
+  virtual bool beginRead() = 0;
+
+  void setLineWidth(int width);  // kept between 1 and 254, so a wrapped line stays a ShortString
+  void openMemo();
+
+  // Fields, named as the rest of the engine reads them.
+  uint8_t memoVersion = 0;
+  uint8_t memoState = kMemoFileMissing;
+  std::unique_ptr<StringItemCollection> lines;
+  uint8_t lastTag = 0;
+  int64_t firstBlock = 0;  // first block of the memo last loaded or saved
+  int64_t blockCount = 0;  // blocks of that memo
+  int lineWidth = kDefaultLineWidth;
+
+ protected:
+  // The working buffer: bytes 0-511 hold the block being read or written, the rest is spill room.
+  std::array<uint8_t, 2 * kBlockSize> buffer_{};
+  int64_t bufferPos_ = 0;
+  int64_t bytesRead_ = 0;
+  int64_t memoLength_ = 0;
+  bool readDone_ = false;
+  int64_t writeBlockNo_ = 0;
+  int bufferValid_ = 0;  // bytes of the block in the buffer that the file holds
+
+  // Size of the file in bytes, and in blocks counting a partial last block as one.
+  int64_t fileBytes();
+  int64_t endBlock();
+  // Reads `block` into `image` (zero-filled past what the file holds); answers the bytes the file holds
+  // there (0..512). Blocks outside the file are not read.
+  int readBlockImage(int64_t block, uint8_t* image);
+  void writeBlockImage(int64_t block, const uint8_t* image);
+
+  static uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  static uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+  static void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  }
+  static void put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+  }
+
+ private:
+  void appendLine(uint8_t tag, const std::string& text);
+  void wrapLine(std::string& line);
+  void emitBytes(const uint8_t* bytes, size_t count);
+  int32_t writeLines(int32_t block);  // saveMemo without the lock
+  bool lockForSave();
+};
+
+// The memo object for a table's version byte: 0x83 gives the dBASE III layout, 0x8B the dBASE IV one;
+// any other byte names no memo layout and answers null.
+std::unique_ptr<DbtMemo> newDbtMemo(const std::string& tableName, uint8_t version);
+
+}  // namespace dbf
