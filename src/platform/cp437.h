@@ -1,0 +1,24 @@
+// Code page 437, the character set of the text screen and of the table files, and Unicode.
+//
+// Output maps every byte to a visible glyph: 1-31 and 127 are the PC's pictures (smileys, arrows, ...)
+// and 0 is a blank, so no byte of a table ever reaches a terminal as a control character. Input maps a
+// typed Unicode character back to its byte, where code page 437 has one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+char32_t cp437ToUnicode(uint8_t byte);
+
+// The byte for a typed character: printable ASCII, the code page's letters, symbols and line drawings,
+// and a few look-alikes (Greek beta for the sharp s, micro for mu). Control characters are not typed
+// text and answer nothing, as do characters the code page lacks.
+std::optional<uint8_t> unicodeToCp437(char32_t ch);
+
+// A plain ASCII stand-in for a terminal that cannot show Unicode: line drawings become + - = |, shades
+// and blocks #, accented letters their base letter where it is plain, anything else '?'.
+char cp437ToAscii(uint8_t byte);
+
+}  // namespace platform

@@ -1,0 +1,345 @@
+// The terminal back end on ncursesw.
+//
+// Output: the TextScreen model is copied into stdscr on present() (only when it changed since the last
+// copy), one line at a time, each cell as its Unicode glyph with the colour pair of its attribute;
+// ncurses then sends the terminal only what differs. Colour pairs are made on first use.
+//
+// Input: ncurses decodes what terminfo describes (keypad mode), including the extended key names of the
+// Ctrl and Alt variants (kHOM5, kEND5, kPRV5, kNXT5, ...). An Escape that ncurses leaves undecoded
+// starts a sequence for decodeEscapeSequence(), fed with what follows within the escape delay. The key
+// wait polls every 100 ms so a termination signal is seen promptly.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/curses_support.h"
+#include "platform/key_decoder.h"
+#include "platform/terminal.h"
+#include "platform/terminal_colours.h"
+#include "platform/termination.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kEscapeDelayMs = 25;
+constexpr int kPollMs = 100;
+
+struct RawInput {
+  int status;  // OK (a character) or KEY_CODE_YES (a function key)
+  wint_t value;
+};
+
+class CursesTerminal : public Console {
+ public:
+  explicit CursesTerminal(SCREEN* terminal);
+  ~CursesTerminal() override;
+
+  KeyStroke readKeyStroke() override;
+  void present() override;
+  void sound(int hertz) override;
+  void delay(int milliseconds) override;
+
+ private:
+  bool tooSmall() const;
+  void showSizeMessage();
+  void paintLine(int line);
+  int pairFor(int fg, int bg);
+  attr_t attributesFor(uint8_t attr, short& pair);
+  void learnExtendedKeys();
+  bool nextRaw(int timeoutMs, RawInput& out);
+  bool keyFromCode(int code, KeyStroke& out) const;
+  bool keyFromEscape(KeyStroke& out);
+  bool keyFromCharacter(wint_t ch, KeyStroke& out);
+
+  SCREEN* terminal_;
+  bool utf8_ = false;
+  bool colours_ = false;
+  bool brightColours_ = false;
+  bool painted_ = false;
+  bool showingSizeMessage_ = false;
+  uint64_t paintedVersion_ = 0;
+  std::map<int, short> pairs_;
+  short nextPair_ = 1;
+  std::map<int, std::pair<BaseKey, uint8_t>> extendedKeys_;  // ncurses code -> key and modifiers
+  std::deque<RawInput> pushedBack_;
+};
+
+CursesTerminal::CursesTerminal(SCREEN* terminal) : terminal_(terminal) {
+  const char* codeset = nl_langinfo(CODESET);
+  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  curses::stayOnNormalScreen();
+  raw();     // no flow control keys, no line editing
+  cbreak();  // ... but Ctrl-C still interrupts (raw() then cbreak() keeps IXON off)
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  curs_set(1);
+  if (has_colors() && start_color() == OK) {
+    colours_ = true;
+    brightColours_ = COLORS >= 16;
+  }
+  learnExtendedKeys();
+}
+
+CursesTerminal::~CursesTerminal() {
+  present();
+  endwin();
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  delscreen(terminal_);
+}
+
+bool CursesTerminal::tooSmall() const { return LINES < kScreenLines || COLS < kScreenColumns; }
+
+void CursesTerminal::showSizeMessage() {
+  attrset(A_NORMAL);
+  erase();
+  char message[160];
+  std::snprintf(message, sizeof message,
+                "dbfedit needs a terminal of at least %d x %d characters; this one is %d x %d. "
+                "Please make the window larger.",
+                kScreenColumns, kScreenLines, COLS, LINES);
+  mvaddstr(0, 0, message);
+  refresh();
+  showingSizeMessage_ = true;
+}
+
+int CursesTerminal::pairFor(int fg, int bg) {
+  int key = fg * 16 + bg;
+  auto it = pairs_.find(key);
+  if (it != pairs_.end()) return it->second;
+  if (nextPair_ >= COLOR_PAIRS) return 0;
+  short pair = nextPair_++;
+  init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+  pairs_[key] = pair;
+  return pair;
+}
+
+attr_t CursesTerminal::attributesFor(uint8_t attr, short& pair) {
+  int fg = ansiColourFor(attr & 0x0F);
+  int bg = ansiColourFor((attr >> 4) & 0x07);
+  attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  pair = 0;
+  if (!colours_) {
+    if (bg != 0) attrs |= A_REVERSE;
+    if (fg >= 8) attrs |= A_BOLD;
+    return attrs;
+  }
+  if (fg >= 8 && !brightColours_) {
+    attrs |= A_BOLD;
+    fg -= 8;
+  }
+  pair = static_cast<short>(pairFor(fg, bg));
+  return attrs;
+}
+
+void CursesTerminal::paintLine(int line) {
+  cchar_t cells[kScreenColumns];
+  for (int x = 1; x <= kScreenColumns; ++x) {
+    Cell c = screen_.cell(x, line);
+    wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(cp437ToUnicode(c.ch))
+                             : static_cast<wchar_t>(static_cast<unsigned char>(cp437ToAscii(c.ch))),
+                       0};
+    short pair;
+    attr_t attrs = attributesFor(c.attr, pair);
+    setcchar(&cells[x - 1], text, attrs, pair, nullptr);
+  }
+  mvadd_wchnstr(line - 1, 0, cells, kScreenColumns);
+}
+
+void CursesTerminal::present() {
+  if (tooSmall()) {
+    if (!showingSizeMessage_) showSizeMessage();
+    return;
+  }
+  if (showingSizeMessage_) {
+    showingSizeMessage_ = false;
+    painted_ = false;
+    attrset(A_NORMAL);
+    erase();
+  }
+  if (!painted_ || paintedVersion_ != screen_.version()) {
+    for (int y = 1; y <= kScreenLines; ++y) paintLine(y);
+    painted_ = true;
+    paintedVersion_ = screen_.version();
+  }
+  move(screen_.cursorScreenLine() - 1, screen_.cursorScreenColumn() - 1);
+  refresh();
+}
+
+void CursesTerminal::sound(int) {
+  ::beep();
+}
+
+void CursesTerminal::delay(int milliseconds) {
+  refresh();
+  napms(milliseconds);
+}
+
+void CursesTerminal::learnExtendedKeys() {
+  static const std::pair<const char*, BaseKey> kNames[] = {
+      {"kHOM", BaseKey::kHome}, {"kEND", BaseKey::kEnd},   {"kPRV", BaseKey::kPgUp},
+      {"kNXT", BaseKey::kPgDn}, {"kUP", BaseKey::kUp},     {"kDN", BaseKey::kDown},
+      {"kLFT", BaseKey::kLeft}, {"kRIT", BaseKey::kRight}, {"kIC", BaseKey::kIns},
+      {"kDC", BaseKey::kDel},
+  };
+  for (const auto& [name, base] : kNames) {
+    for (int suffix = 2; suffix <= 8; ++suffix) {
+      std::string cap = std::string(name) + static_cast<char>('0' + suffix);
+      char* seq = tigetstr(cap.c_str());
+      if (seq == nullptr || seq == reinterpret_cast<char*>(-1)) continue;
+      int code = key_defined(seq);
+      if (code > 0) extendedKeys_[code] = {base, static_cast<uint8_t>((suffix - 1) & 7)};
+    }
+  }
+}
+
+bool CursesTerminal::keyFromCode(int code, KeyStroke& out) const {
+  if (code >= KEY_F(1) && code <= KEY_F(63)) {
+    int n = code - KEY_F(1);  // xterm: 12 keys per modifier set
+    static constexpr uint8_t kMods[] = {0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt,
+                                        kModAlt | kModShift};
+    int key = n % 12;
+    auto base = static_cast<BaseKey>(static_cast<int>(BaseKey::kF1) + key);
+    return keyWithModifiers(base, kMods[n / 12], out);
+  }
+  auto ext = extendedKeys_.find(code);
+  if (ext != extendedKeys_.end()) return keyWithModifiers(ext->second.first, ext->second.second, out);
+  BaseKey base;
+  uint8_t mods = 0;
+  switch (code) {
+    case KEY_HOME: case KEY_A1: base = BaseKey::kHome; break;
+    case KEY_END: case KEY_C1: base = BaseKey::kEnd; break;
+    case KEY_PPAGE: case KEY_A3: base = BaseKey::kPgUp; break;
+    case KEY_NPAGE: case KEY_C3: base = BaseKey::kPgDn; break;
+    case KEY_UP: case KEY_SR: base = BaseKey::kUp; break;
+    case KEY_DOWN: case KEY_SF: base = BaseKey::kDown; break;
+    case KEY_LEFT: case KEY_SLEFT: base = BaseKey::kLeft; break;
+    case KEY_RIGHT: case KEY_SRIGHT: base = BaseKey::kRight; break;
+    case KEY_IC: case KEY_SIC: base = BaseKey::kIns; break;
+    case KEY_DC: case KEY_SDC: base = BaseKey::kDel; break;
+    case KEY_SHOME: base = BaseKey::kHome; break;
+    case KEY_SEND: base = BaseKey::kEnd; break;
+    case KEY_SPREVIOUS: base = BaseKey::kPgUp; break;
+    case KEY_SNEXT: base = BaseKey::kPgDn; break;
+    case KEY_BTAB: base = BaseKey::kShiftTab; break;
+    case KEY_BACKSPACE: out = key::kBackspace; return true;
+    case KEY_ENTER: out = key::kEnter; return true;
+    default: return false;
+  }
+  return keyWithModifiers(base, mods, out);
+}
+
+bool CursesTerminal::nextRaw(int timeoutMs, RawInput& out) {
+  if (!pushedBack_.empty()) {
+    out = pushedBack_.front();
+    pushedBack_.pop_front();
+    return true;
+  }
+  timeout(timeoutMs);
+  wint_t value = 0;
+  int status = get_wch(&value);
+  if (status == ERR) return false;
+  out = RawInput{status, value};
+  return true;
+}
+
+bool CursesTerminal::keyFromEscape(KeyStroke& out) {
+  std::string sequence(1, '\x1b');
+  DecodeResult r = decodeEscapeSequence(sequence, false);
+  while (r.status == DecodeStatus::kIncomplete) {
+    RawInput next;
+    if (!nextRaw(kEscapeDelayMs, next)) {
+      r = decodeEscapeSequence(sequence, true);
+    } else if (next.status != OK || next.value >= 128) {
+      pushedBack_.push_front(next);  // belongs to no sequence: it is the next key
+      r = decodeEscapeSequence(sequence, true);
+    } else {
+      sequence.push_back(static_cast<char>(next.value));
+      r = decodeEscapeSequence(sequence, false);
+    }
+  }
+  if (r.length == 0) r.length = 1;  // the Escape itself is always used up
+  // Bytes after the decoded sequence are input of their own.
+  for (size_t i = sequence.size(); i > r.length; --i)
+    pushedBack_.push_front(RawInput{OK, static_cast<wint_t>(static_cast<unsigned char>(sequence[i - 1]))});
+  if (r.status != DecodeStatus::kKey) return false;
+  out = r.key;
+  return true;
+}
+
+bool CursesTerminal::keyFromCharacter(wint_t ch, KeyStroke& out) {
+  switch (ch) {
+    case '\r': case '\n': out = key::kEnter; return true;
+    case 8: case 127: out = key::kBackspace; return true;
+    case 9: out = key::kTab; return true;
+    default: break;
+  }
+  if (ch < 32) {
+    out = keyForCharacter(static_cast<uint8_t>(ch));
+    return true;
+  }
+  std::optional<uint8_t> byte = unicodeToCp437(static_cast<char32_t>(ch));
+  if (!byte) {
+    ::beep();  // no code page 437 form: refused
+    return false;
+  }
+  out = keyForCharacter(*byte);
+  return true;
+}
+
+KeyStroke CursesTerminal::readKeyStroke() {
+  for (;;) {
+    checkTermination();
+    present();
+    RawInput in;
+    if (!nextRaw(kPollMs, in)) continue;
+    if (in.status == KEY_CODE_YES && in.value == KEY_RESIZE) {
+      present();
+      continue;
+    }
+    if (tooSmall()) continue;  // keys are not taken while the message shows
+    KeyStroke k;
+    if (in.status == KEY_CODE_YES) {
+      if (keyFromCode(static_cast<int>(in.value), k)) return k;
+    } else if (in.value == 27) {
+      if (keyFromEscape(k)) return k;
+    } else if (keyFromCharacter(in.value, k)) {
+      return k;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Console> openTerminal(std::string& why) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    why = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  // Only the character type follows the user's locale: numbers are always written the C way.
+  std::setlocale(LC_CTYPE, "");
+  installTerminationHandlers(STDIN_FILENO);
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    why = "the terminal type is unknown (check TERM)";
+    return nullptr;
+  }
+  set_term(screen);
+  return std::make_unique<CursesTerminal>(screen);
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+// MemoryConsole: the console back end for tests. The screen lives only in its TextScreen, which tests
+// read back (characters, colours, cursor); keys come from a script queued beforehand, and running out of
+// script throws ScriptExhausted instead of waiting, so a screen that reads one key too many fails its test
+// at once. Tones are recorded (frequency and duration), not played; waits return at once.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+
+class ScriptExhausted : public std::logic_error {
+ public:
+  ScriptExhausted() : std::logic_error("the screen asked for a key the test did not script") {}
+};
+
+class MemoryConsole : public Console {
+ public:
+  struct Tone {
+    int hertz = 0;
+    int milliseconds = 0;
+  };
+
+  void pushKey(KeyStroke k) { keys_.push_back(k); }
+  void pushKeys(std::initializer_list<KeyStroke> keys) { keys_.insert(keys_.end(), keys); }
+  // Queues the keys that type these code page 437 characters.
+  void typeText(std::string_view text);
+  size_t pendingKeys() const { return keys_.size(); }
+
+  KeyStroke readKeyStroke() override;
+  void sound(int hertz) override;
+  void noSound() override { soundOn_ = false; }
+  void delay(int milliseconds) override;
+
+  int beepCount() const { return static_cast<int>(tones_.size()); }
+  const std::vector<Tone>& tones() const { return tones_; }
+
+  // Reading back, in screen coordinates (1-based).
+  std::string text(int line, int column = 1, int count = kScreenColumns) const {
+    return screen_.text(line, column, count);
+  }
+  uint8_t charAt(int column, int line) const { return screen_.cell(column, line).ch; }
+  int foregroundAt(int column, int line) const { return screen_.cell(column, line).attr & 0x0F; }
+  int backgroundAt(int column, int line) const { return (screen_.cell(column, line).attr >> 4) & 0x07; }
+  int cursorX() const { return screen_.cursorScreenColumn(); }
+  int cursorY() const { return screen_.cursorScreenLine(); }
+
+ private:
+  std::deque<KeyStroke> keys_;
+  std::vector<Tone> tones_;
+  bool soundOn_ = false;
+};
+
+// Installs a console for the lifetime of this object and puts the previous one back afterwards.
+class ScopedConsole {
+ public:
+  explicit ScopedConsole(Console& console);
+  ~ScopedConsole();
+  ScopedConsole(const ScopedConsole&) = delete;
+  ScopedConsole& operator=(const ScopedConsole&) = delete;
+
+ private:
+  Console* previous_;
+};
+
+}  // namespace platform

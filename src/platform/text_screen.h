@@ -1,0 +1,84 @@
+// TextScreen: the DOS colour text screen as the program sees it, shared by every console back end.
+//
+// 80 columns by 25 lines of cells, each a code page 437 byte and a colour attribute (foreground in the
+// low nibble, background in bits 4-6, blink in bit 7). Drawing goes through a current window (a
+// rectangle of the screen) with a cursor addressed in window coordinates, 1-based, and the current
+// attribute. Writing past the window's right edge continues on the next window line; writing past its
+// bottom line scrolls the window up by one line at once (as the DOS console does, so the bottom-right
+// cell of a window cannot be written without scrolling it). Every byte is a glyph: control codes are
+// stored as they are and shown as their code page 437 pictures.
+//
+// A back end owns one TextScreen and shows it (the terminal) or lets tests read it (the in-memory
+// console). `version()` changes with every change of a cell, so a back end can tell when to repaint.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenLines = 25;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+};
+
+class TextScreen {
+ public:
+  TextScreen();
+
+  // Window in screen coordinates, 1-based and inclusive; an invalid rectangle is ignored. The cursor
+  // goes to the window's top-left cell.
+  void setWindow(int left, int top, int right, int bottom);
+  // Fills the window with blanks in the current attribute; cursor to (1, 1).
+  void clearWindow();
+  // Blanks from the cursor to the window's right edge; the cursor stays.
+  void clearToEndOfLine();
+  // Moves the cursor within the window; a position outside it is ignored.
+  void moveCursor(int column, int line);
+  int cursorColumn() const { return cursorX_; }  // in the window
+  int cursorLine() const { return cursorY_; }
+  int cursorScreenColumn() const { return left_ + cursorX_ - 1; }
+  int cursorScreenLine() const { return top_ + cursorY_ - 1; }
+
+  void write(std::string_view text);
+  void writeChar(uint8_t ch);
+  // Cursor to column 1 of the next window line, scrolling at the bottom (what a line end does).
+  void newLine();
+
+  // Foreground 0-15 (16 and above also blink); background 0-7.
+  void setTextColour(int colour);
+  void setBackground(int colour);
+  uint8_t attribute() const { return attr_; }
+  void setAttribute(uint8_t attr) { attr_ = attr; }
+
+  int windowLeft() const { return left_; }
+  int windowTop() const { return top_; }
+  int windowRight() const { return right_; }
+  int windowBottom() const { return bottom_; }
+  int windowWidth() const { return right_ - left_ + 1; }
+  int windowHeight() const { return bottom_ - top_ + 1; }
+
+  // Reading back, in screen coordinates (1-based); positions outside the screen read as a blank cell.
+  Cell cell(int column, int line) const;
+  // The characters of a screen line from `column`, `count` cells (clipped to the line).
+  std::string text(int line, int column = 1, int count = kScreenColumns) const;
+
+  uint64_t version() const { return version_; }
+
+ private:
+  Cell& at(int column, int line) { return cells_[(line - 1) * kScreenColumns + (column - 1)]; }
+  void scrollWindowUp();
+
+  std::array<Cell, kScreenColumns * kScreenLines> cells_{};
+  int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenLines;
+  int cursorX_ = 1, cursorY_ = 1;
+  uint8_t attr_ = 0x07;
+  uint64_t version_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// The console toolkit under every screen: the colour preset (normal, accent and selection pairs), the
+// beep, key reading with extended keys reported by their scan code, a double-line frame with a centred
+// title, and the toolkit's start-up, which also records which disk drives exist.
+//
+// Everything here is process-wide state and plain procedures, drawing through the platform console
+// (platform/console.h). No screen restores the window or colours it changes; its caller redraws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dbf {
+
+// Five colour numbers: normal foreground, accent foreground, background (shared by normal and accent),
+// selection foreground, selection background. Not initialised: every screen sets it before drawing.
+struct ColourPreset {
+  uint8_t normalFg = 0;
+  uint8_t accentFg = 0;
+  uint8_t background = 0;
+  uint8_t selectFg = 0;
+  uint8_t selectBg = 0;
+};
+
+extern ColourPreset colourPreset;
+
+// The last key read: its character code, or its scan code when `extendedKey` is set.
+extern uint8_t lastKey;
+extern bool extendedKey;
+
+// One mark per logical drive (index 0 is A): 'P' when the drive exists, ' ' when not; and how many
+// drives the system reported. Set once by initConsole.
+extern std::string driveTable;
+extern int driveCount;
+
+// Codes of the extended keys (extendedKey set).
+enum ExtendedKeyCode : uint8_t {
+  kKeyShiftTab = 15,
+  kKeyF1 = 59,
+  kKeyF2 = 60,
+  kKeyF9 = 67,
+  kKeyF10 = 68,
+  kKeyHome = 71,
+  kKeyUp = 72,
+  kKeyPgUp = 73,
+  kKeyLeft = 75,
+  kKeyRight = 77,
+  kKeyEnd = 79,
+  kKeyDown = 80,
+  kKeyPgDn = 81,
+  kKeyIns = 82,
+  kKeyDel = 83,
+  kKeyCtrlEnd = 117,
+  kKeyCtrlHome = 119,
+};
+
+// Ordinary keys with a meaning of their own (extendedKey clear).
+enum OrdinaryKeyCode : uint8_t {
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEscape = 27,
+};
+
+// The frequency and duration of every refusal beep.
+constexpr int kBeepHertz = 600;
+constexpr int kBeepMilliseconds = 200;
+
+void setColours(uint8_t normalFg, uint8_t accentFg, uint8_t background, uint8_t selectFg, uint8_t selectBg);
+void useNormalColours();
+void useAccentColours();
+void useSelectColours();
+
+// Sounds the speaker at `hertz` for `milliseconds`, then silences it.
+void beep(int milliseconds, int hertz);
+
+// Waits for a key, sets lastKey and extendedKey, answers the code.
+uint8_t getKey();
+// Waits for any key.
+void waitKey();
+
+// A double-line frame on the border of the current window with `title` centred in its top line; the
+// window then shrinks to the frame's inside and the normal colours are in force. The bottom-right corner
+// is left out when the frame touches column 80. The inside is not cleared.
+void drawBox(const std::string& title);
+
+// Start-up of the toolkit: key and line-editor state cleared, drive table built.
+void initConsole();
+
+}  // namespace dbf
