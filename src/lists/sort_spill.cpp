@@ -1,0 +1,116 @@
+// The spill file: creation with a fallback directory, the free-page chain, and disposal.
+#include "lists/sort_spill.h"
+
+#include "util/text.h"
+
+namespace dbf {
+
+namespace {
+
+constexpr const char* kSystemTempDirectory = "/tmp";
+
+std::unique_ptr<SortSpill> gSpill;
+std::string gPrimaryDirectory;  // "" is the current directory
+std::string gFallbackDirectory = kSystemTempDirectory;
+
+std::string inDirectory(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+}  // namespace
+
+namespace testing_hooks {
+void setSpillDirectories(const std::string& primary, const std::string& fallback) {
+  gPrimaryDirectory = primary;
+  gFallbackDirectory = fallback.empty() ? kSystemTempDirectory : fallback;
+}
+}  // namespace testing_hooks
+
+SortSpill::SortSpill() : DataFile("", platform::kOpenReadWriteCompat) {
+  spillBuffer_ = std::make_unique<uint8_t[]>(kSpillPageSize);
+  probing_ = true;
+  bool created = tryCreateIn(gPrimaryDirectory);
+  probing_ = false;
+  if (!created) {
+    // The last chance: here a failure is reported as it stands.
+    assign(inDirectory(gFallbackDirectory, uniqueName() + ".CPL"));
+    createFile(1);
+  }
+  nextFreePage = 0;
+}
+
+// Names come from the clock; a name another program already uses (two runs started within the same
+// hundredth of a second) is passed over rather than cut to 0 bytes under it.
+bool SortSpill::tryCreateIn(const std::string& directory) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    assign(inDirectory(directory, uniqueName() + ".CPL"));
+    if (exists) continue;
+    createFile(1);
+    return isOpen();
+  }
+  return false;
+}
+
+SortSpill::~SortSpill() {
+  try {
+    dispose();
+  } catch (...) {
+  }
+}
+
+void SortSpill::error(int code, int info) {
+  lastError = code;
+  if (probing_) return;
+  DataFile::error(code, info);
+}
+
+void SortSpill::dispose() {
+  if (disposed_) return;
+  disposed_ = true;
+  spillBuffer_.reset();
+  if (!isOpen()) return;
+  close();
+  erase();
+}
+
+void SortSpill::freePage(int64_t offset) {
+  if (offset == -1) return;
+  uint8_t link[4];
+  uint32_t next = static_cast<uint32_t>(nextFreePage);
+  for (int i = 0; i < 4; ++i) link[i] = static_cast<uint8_t>(next >> (8 * i));
+  writeBlock(offset, link, 4);
+  nextFreePage = offset;
+}
+
+int64_t SortSpill::allocPage() {
+  int64_t answer = nextFreePage;
+  int64_t size = fileSize();
+  if (nextFreePage >= size) {
+    nextFreePage = answer + kSpillPageSize;
+    return answer;
+  }
+  uint8_t link[4] = {0, 0, 0, 0};
+  readBlock(nextFreePage, link, 4);
+  int64_t next = static_cast<int64_t>(static_cast<uint32_t>(link[0]) | static_cast<uint32_t>(link[1]) << 8 |
+                                      static_cast<uint32_t>(link[2]) << 16 | static_cast<uint32_t>(link[3]) << 24);
+  // A link that is no page of the file (the file changed under us) ends the chain.
+  if (next % kSpillPageSize != 0 || next > size) next = size;
+  nextFreePage = next;
+  return answer;
+}
+
+SortSpill* spillFile() { return gSpill.get(); }
+
+SortSpill& ensureSpillFile() {
+  if (!gSpill) gSpill = std::make_unique<SortSpill>();
+  return *gSpill;
+}
+
+void releaseSpillFile() {
+  if (!gSpill) return;
+  std::unique_ptr<SortSpill> spill = std::move(gSpill);
+  spill->dispose();
+}
+
+}  // namespace dbf
