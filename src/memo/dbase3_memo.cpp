@@ -3,11 +3,11 @@
 // Block 0 (the header): bytes 0-3 the next free block, byte 16 the version 0x03 (not read), the rest
 // unused. Memo blocks: the text from byte 0, then 1A 1A, then zeros to the end of the block. A memo's
 // length is not stored: it runs to the first 0x1A, so blocksOf counts blocks up to the first block that
-// holds one (or to the end of the file, when a damaged memo has none).
+// holds one (or to the end of the file, when a damaged memo has none). A header whose next free block
+// is 0 or lies past the end of the file gets its memo at the end of the file.
 #include "memo/dbase3_memo.h"
 
 #include <cstring>
-#include <limits>
 
 namespace dbf {
 
@@ -60,17 +60,12 @@ void Dbase3Memo::reserveBlocks(int64_t n) {
     header[16] = 0x03;
     writeBlockImage(0, header.data());
   }
+  int64_t end = endBlock();
   readBlockImage(0, header.data());
   int64_t next = get32(header.data());
-  if (next == 0) {
-    reportDamage(kErrDamagedDbt, kInfoMemoBlock, "the header names block 0 (itself) as the next free block");
-    next = std::max<int64_t>(endBlock(), 1);
-  }
-  if (next + needed > std::numeric_limits<int32_t>::max()) {
-    reportDamage(kErrDamagedDbt, kInfoMemoBlock,
-                 "the header's next free block " + std::to_string(next) + " leaves no room for a memo");
-    next = std::max<int64_t>(endBlock(), 1);
-  }
+  // A next free block of 0 (the header itself) or past the end of the file names no free place: the
+  // end of the file is the one place sure to hold nothing, and appending there leaves no hole.
+  if (next < 1 || next > end) next = end;
   put32(header.data(), static_cast<uint32_t>(next + needed));
   writeBlockImage(0, header.data());
   firstBlock = next;
