@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -91,5 +92,11 @@ std::string tableImage(const std::vector<FieldSpec>& fields, const std::vector<R
                        const TableOptions& options = {});
 void writeDbfFile(const std::string& path, const std::vector<FieldSpec>& fields,
                   const std::vector<RecordSpec>& records, const TableOptions& options = {});
+
+// Text in the tables is code page 437. These convert between it and UTF-8 (what terminals, spreadsheets
+// and JSON read): bytes below 0x80 are ASCII both ways; a character that code page 437 lacks becomes "?".
+std::string_view cp437CharAsUtf8(unsigned char byte);  // 1 to 3 bytes
+std::string cp437ToUtf8(std::string_view text);
+std::string utf8ToCp437(std::string_view text);
 
 }  // namespace dbf::writer

@@ -1,0 +1,25 @@
+// Code page 437 (the tables' text) to UTF-8 (what terminals and spreadsheets read), through the
+// writer library's code page table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "writer/dbf_writer.h"
+
+namespace dbftool {
+
+inline std::string_view cp437Char(unsigned char byte) { return dbf::writer::cp437CharAsUtf8(byte); }
+
+// Appends the UTF-8 form of `text` to `out`.
+inline void appendUtf8(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x80) out += ch;
+    else out += cp437Char(byte);
+  }
+}
+
+inline std::string toUtf8(std::string_view text) { return dbf::writer::cp437ToUtf8(text); }
+
+}  // namespace dbftool

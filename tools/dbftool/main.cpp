@@ -1,0 +1,82 @@
+// dbftool: a command-line companion to dbfedit for people and scripts.
+//
+//   dbftool info TABLE          version, date of last update, record count, fields
+//   dbftool dump TABLE [--csv]  every record (number, deleted mark, fields, memo texts)
+//
+// TABLE is named as in the program: with or without ".DBF", in any case. Engine failures end the tool
+// as they end the program: "Runtime error N" and the explaining line on stderr, exit status N.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "base/exit_hooks.h"
+#include "base/runtime_error.h"
+#include "dbftool/command.h"
+#include "util/dates.h"
+
+namespace dbftool {
+
+int usageError(const std::string& command, const std::string& problem) {
+  std::fprintf(stderr, "dbftool %s: %s\n", command.c_str(), problem.c_str());
+  for (const Command& c : commands()) {
+    if (command == c.name) std::fprintf(stderr, "usage: dbftool %s %s\n", c.name, c.usage);
+  }
+  return kExitUsage;
+}
+
+namespace {
+
+void printHelp(std::FILE* stream) {
+  std::fprintf(stream, "usage: dbftool COMMAND ARGUMENTS\n\n");
+  for (const Command& c : commands()) {
+    std::string line = std::string(c.name) + " " + c.usage;
+    std::fprintf(stream, "  %-28s %s\n", line.c_str(), c.summary);
+  }
+}
+
+}  // namespace
+
+}  // namespace dbftool
+
+int main(int argc, char** argv) {
+  using namespace dbftool;
+  if (argc < 2) {
+    printHelp(stderr);
+    return kExitUsage;
+  }
+  std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    printHelp(stdout);
+    return 0;
+  }
+  const Command* command = nullptr;
+  for (const Command& c : commands()) {
+    if (name == c.name) command = &c;
+  }
+  if (!command) {
+    std::fprintf(stderr, "dbftool: unknown command %s\n\n", name.c_str());
+    printHelp(stderr);
+    return kExitUsage;
+  }
+  dbf::DataFile::initLayer();
+  dbf::initDateSettings();
+  Output out(stdout);
+  try {
+    int status = command->run(std::vector<std::string>(argv + 2, argv + argc), out);
+    out.flush();
+    dbf::runExitHooks();
+    return status;
+  } catch (const dbf::RuntimeError& e) {
+    out.flush();
+    dbf::runExitHooks();
+    std::fprintf(stderr, "%s\n%s\n", e.headline().c_str(), e.explanation().c_str());
+    return dbf::exitStatusFor(e.code());
+  } catch (const std::exception& e) {
+    out.flush();
+    dbf::runExitHooks();
+    std::fprintf(stderr, "dbftool: %s\n", e.what());
+    return 1;
+  }
+}

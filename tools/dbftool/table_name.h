@@ -1,0 +1,11 @@
+// Table names as the program takes them: the path without its ".DBF" extension. The user may give the
+// name with or without the extension, in any case; the file itself is found without regard to case.
+#pragma once
+
+#include <string>
+
+namespace dbftool {
+
+std::string tableBaseName(const std::string& argument);
+
+}  // namespace dbftool
