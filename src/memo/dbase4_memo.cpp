@@ -12,6 +12,7 @@
 // returns, the walk stops there and the memo goes to the end of the file, which also cuts the bad link.
 #include "memo/dbase4_memo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dbf {
@@ -36,7 +37,10 @@ int64_t Dbase4Memo::blocksOf(int64_t block) {
   if (block <= 0) return 0;
   std::array<uint8_t, kBlockSize> image;
   if (readBlockImage(block, image.data()) < 8 || get16(image.data()) != 0xFFFF) return 0;
-  int64_t blocks = get32(image.data() + 4) / kBlockSize + 1;
+  // The blocks the memo's bytes take. Other programs give a memo that fills its last block exactly no
+  // further block, so counting one more here would free the first block of the next memo.
+  int64_t length = get32(image.data() + 4);
+  int64_t blocks = std::max<int64_t>(1, (length + kBlockSize - 1) / kBlockSize);
   return std::min(blocks, endBlock() - block);
 }
 

@@ -72,7 +72,8 @@ TEST(MemoLayout, BlockBoundariesInBothLayouts) {
       ASSERT_EQ(memo->saveMemo(0), 1);
       int64_t blocks = version == kIII ? n / 512 + 1 : (n + 8) / 512 + 1;
       EXPECT_EQ(memo->blockCount, blocks);
-      EXPECT_EQ(memo->blocksOf(1), blocks);
+      // blocksOf counts the blocks the memo's bytes take: not the block that holds only zeros.
+      EXPECT_EQ(memo->blocksOf(1), version == kIII ? blocks : (n + 8 + 511) / 512);
 
       std::string file = readFile(dir.file("T.DBT"));
       ASSERT_EQ(file.size(), static_cast<size_t>(512 * (blocks + 1)));
@@ -319,6 +320,28 @@ TEST(MemoFile, MissingFileIsReportedAtConstruction) {
   }
   EXPECT_EQ(dbf::newDbtMemo(dir.file("NONE"), 0x03), nullptr) << "no memo layout for that version";
   EXPECT_TRUE(dbf::DataFile::openFiles().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemoPlacement, DbaseIVMemoFillingItsLastBlockFreesOnlyItsOwnBlocks) {
+  // Other programs give a memo of 1016 text bytes (1024 with its block header) exactly two blocks; the
+  // next memo starts right after. Freeing the first must leave the second alone.
+  dbftest::TempDir dir;
+  std::string exact(1016, 'e');
+  writeFile(dir.file("T.DBT"), headerBlock(4) + memo4(exact).substr(0, 1024) + memo4("next\r\n"));
+  auto memo = openMemo(dir.file("T"), kIV);
+  EXPECT_EQ(memo->blocksOf(1), 2);
+  setLines(*memo, linesTotalling(1100));  // three blocks: does not fit the freed run
+  EXPECT_EQ(memo->saveMemo(1), 4);
+  setLines(*memo, {"small"});
+  EXPECT_EQ(memo->saveMemo(0), 1) << "the freed run is reused";
+  std::string file = readFile(dir.file("T.DBT"));
+  EXPECT_EQ(rawMemoText(file, kIV, 3), "next\r\n");
+  EXPECT_EQ(get32(file, 0), 2u) << "the rest of the freed run stays free";
+  EXPECT_EQ(get32(file, 2 * 512 + 4), 1u);
 }
 
 }  // namespace
