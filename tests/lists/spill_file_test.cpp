@@ -1,0 +1,115 @@
+// The spill file: where it is created, page reuse through the free chain, and erasure at exit.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/exit_hooks.h"
+#include "list_fixture.h"
+
+namespace {
+
+using namespace dbf;
+using listtest::ListTest;
+namespace fs = std::filesystem;
+
+std::vector<std::string> spillFilesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().extension() == ".CPL") names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(ListTest, CreatedWithTheFirstListAndErasedOnRelease) {
+  EXPECT_EQ(spillFile(), nullptr);
+  auto list = std::make_unique<PagedList>(8, kInsertionOrder);
+  ASSERT_NE(spillFile(), nullptr);
+  std::vector<std::string> names = spillFilesIn(dir.path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].size(), 12u);  // 8 characters and ".CPL"
+  PagedList second(12, kSortAscending);
+  EXPECT_EQ(spillFilesIn(dir.path()).size(), 1u);  // one file shared by every list
+  list.reset();
+  releaseSpillFile();
+  EXPECT_TRUE(spillFilesIn(dir.path()).empty());
+}
+
+// In the current directory by default.
+TEST_F(ListTest, DefaultsToTheCurrentDirectory) {
+  testing_hooks::setSpillDirectories("", "");
+  fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    PagedList list(8, kInsertionOrder);
+    EXPECT_EQ(spillFile()->fileName.find('/'), std::string::npos);
+    EXPECT_EQ(spillFilesIn(dir.path()).size(), 1u);
+  }
+  releaseSpillFile();
+  fs::current_path(previous);
+  EXPECT_TRUE(spillFilesIn(dir.path()).empty());
+}
+
+// Where the directory refuses the file (here one that cannot exist: a path through a regular file,
+// which stops root as well), the file goes to the fallback directory.
+TEST_F(ListTest, FallsBackWhereTheDirectoryRefusesIt) {
+  std::string blocker = dir.file("plain-file");
+  { std::ofstream(blocker) << "x"; }
+  dbftest::TempDir fallback;
+  testing_hooks::setSpillDirectories(blocker, fallback.path());
+  PagedList list(8, kInsertionOrder);
+  for (int i = 0; i < 2000; ++i) list.add(i, "spilled");
+  EXPECT_EQ(spillFilesIn(fallback.path()).size(), 1u);
+  EXPECT_EQ(list.getItem(5)->tag(), 4);
+  releaseSpillFile();
+  EXPECT_TRUE(spillFilesIn(fallback.path()).empty());
+}
+
+// A read-only directory, for a user the permissions stop.
+TEST_F(ListTest, FallsBackFromAReadOnlyDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  dbftest::TempDir readOnly, fallback;
+  fs::permissions(readOnly.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  testing_hooks::setSpillDirectories(readOnly.path(), fallback.path());
+  { PagedList list(8, kInsertionOrder); }
+  EXPECT_EQ(spillFilesIn(fallback.path()).size(), 1u);
+  releaseSpillFile();
+  fs::permissions(readOnly.path(), fs::perms::owner_all);
+}
+
+TEST_F(ListTest, FreedPagesAreReusedLastFreedFirst) {
+  auto first = std::make_unique<PagedList>(8, kInsertionOrder);
+  for (int i = 0; i < 2520; ++i) first->add(i, "a");  // pages at 0 and 16384, a third in memory
+  EXPECT_EQ(spillFile()->fileSize(), 32768);
+  first.reset();
+  EXPECT_EQ(spillFile()->nextFreePage, 16384);
+
+  PagedList second(8, kInsertionOrder);
+  for (int i = 0; i < 3780; ++i) second.add(i, "b");
+  EXPECT_EQ(second.at(0)->spillOffset, 16384);
+  EXPECT_EQ(second.at(1)->spillOffset, 0);
+  EXPECT_EQ(second.at(2)->spillOffset, 32768);  // the chain is empty: the file grows
+  EXPECT_EQ(spillFile()->fileSize(), 49152);
+  for (int32_t n : {1, 1260, 1261, 2520, 2521, 3780}) EXPECT_EQ(second.getItem(n)->tag(), n - 1);
+}
+
+// The exit hooks erase the spill file however the program ends; main runs them after a run-time error.
+TEST_F(ListTest, ErasedByTheExitHook) {
+  EXPECT_EXIT(
+      {
+        PagedList::initLayer();
+        auto* list = new PagedList(8, kInsertionOrder);  // still alive at exit, as after a run-time error
+        for (int i = 0; i < 3000; ++i) list->add(i, "x");
+        if (spillFilesIn(dir.path()).size() != 1) _exit(2);
+        try {
+          raiseRuntimeError(1009, 1101, "TEST.DBF");
+        } catch (const RuntimeError&) {
+          runExitHooks();
+        }
+        _exit(spillFilesIn(dir.path()).empty() ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(spillFilesIn(dir.path()).empty());
+}
+
+}  // namespace
