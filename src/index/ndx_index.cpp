@@ -1,0 +1,252 @@
+// NdxIndex: opening, the header, and reading and checking node pages.
+//
+// The header page is kept as a whole 512-byte image and always written back whole, so bytes this index
+// does not interpret (a writer's key count at offset 8, a unique flag at 23, the tail) survive.
+//
+// Every page that enters the descent path is checked before any of its bytes is used: its key count must
+// fit a node, and an interior node's child pages must lie inside the file and not already be on the path
+// (a loop). The header is checked once at open: key length 1..100, entry size at least key length + 8,
+// the maximum keys of a node fitting both a 512-byte page (with the trailing child pointer) and the node
+// buffer that holds an overfilled node during a split, and the root inside the file. The page count used
+// for these checks is cached and refreshed from the file size before anything is refused, so pages
+// another program appended are never mistaken for damage.
+#include "index/ndx_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/runtime_error.h"
+#include "index/numeric_key.h"
+#include "util/text.h"
+
+namespace dbf {
+
+using namespace ndx;
+
+bool NdxIndex::exactKeys = false;
+
+bool NodePath::holds(int32_t pageNo) const {
+  for (int i = 0; i < depth_; ++i) {
+    if (at(i).pageNo == pageNo) return true;
+  }
+  return false;
+}
+
+NdxNode& NodePath::push(int32_t pageNo) {
+  if (static_cast<size_t>(depth_) == nodes_.size()) nodes_.push_back(std::make_unique<NdxNode>());
+  NdxNode& node = *nodes_[static_cast<size_t>(depth_++)];
+  node.loaded = false;
+  node.pageNo = pageNo;
+  node.currentSlot = -1;
+  node.entryCount = 0;
+  node.interior = true;
+  node.dirty = false;
+  node.atEnd = false;
+  return node;
+}
+
+NdxIndex::NdxIndex(const std::string& name) : DataFile(name + ".NDX", platform::kOpenReadWriteDenyNone) {
+  flushMode = kFlushAfterEveryWrite;
+  if (!exists) {
+    error(platform::kDosFileNotFound, kInfoOpenIndex);
+    return;
+  }
+  openFile(1);
+  if (!isOpen()) return;  // the open failure was reported
+  try {
+    int64_t fileBytes = fileSize();
+    readBlock(0, header_.data(), kPageSize);
+    if (lastError != 0) throw Abandon{};
+    if (transferred < kPageSize) fileBytes = transferred;
+    knownPages_ = static_cast<int32_t>(std::min<int64_t>(fileBytes / kPageSize, INT32_MAX));
+    std::string why = headerDamage(fileBytes);
+    if (!why.empty()) refuse(kInfoOpenIndex, why);
+  } catch (const Abandon&) {
+    DataFile::close();
+    return;
+  }
+  keyLength_ = get16(&header_[kKeyLengthOffset]);
+  maxKeys_ = get16(&header_[kMaxKeysOffset]);
+  entrySize_ = get16(&header_[kEntrySizeOffset]);
+  keyType_ = header_[kKeyTypeOffset] == kNumericKeyType ? 'N' : 'C';
+  numericKeys_ = keyType_ == 'N';
+  keyExpression_ = trimLeft(trimRight(fixedToText(&header_[kExpressionOffset], kExpressionBytes)));
+  currentKey.clear();
+  currentRecNo = 0;
+  atBof = atEof = false;
+  usable_ = true;
+}
+
+NdxIndex::~NdxIndex() {
+  try {
+    if (usable_ && isOpen()) flush();
+  } catch (...) {
+  }
+  path_.clear();
+  currentKey.clear();
+  currentRecNo = 0;
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+void NdxIndex::refuse(int info, const std::string& detail) {
+  reportDamage(kErrDamagedNdx, info, detail);
+  throw Abandon{};
+}
+
+std::string NdxIndex::headerDamage(int64_t fileBytes) const {
+  if (fileBytes < kPageSize)
+    return "the file holds " + std::to_string(fileBytes) + " bytes, too few for an index header";
+  int keyLength = get16(&header_[kKeyLengthOffset]);
+  int maxKeys = get16(&header_[kMaxKeysOffset]);
+  int entrySize = get16(&header_[kEntrySizeOffset]);
+  if (keyLength < 1 || keyLength > kMaxKeyLength)
+    return "the header gives a key length of " + std::to_string(keyLength) + " (1 to 100 allowed)";
+  if (entrySize < keyLength + 8)
+    return "the header gives an entry size of " + std::to_string(entrySize) + ", less than the key length " +
+           std::to_string(keyLength) + " plus 8";
+  // A full interior node holds maxKeys entries and the trailing child pointer in one page; during an
+  // insertion an interior node holds two entries more than that in the node buffer.
+  if (maxKeys < 1 || maxKeys * entrySize + 8 > kPageSize ||
+      kEntriesOffset + (maxKeys + 2) * entrySize > kNodeBufferSize)
+    return "the header gives " + std::to_string(maxKeys) + " keys per node, which do not fit a node of " +
+           std::to_string(entrySize) + "-byte entries";
+  if (header_[kKeyTypeOffset] == kNumericKeyType && keyLength != kNumericKeyBytes)
+    return "the header marks the keys numeric but gives a key length of " + std::to_string(keyLength) +
+           " instead of 8";
+  int64_t pages = fileBytes / kPageSize;
+  int32_t root = get32(&header_[kRootOffset]);
+  if (root < 1 || root >= pages)
+    return "the root page " + std::to_string(root) + " lies outside the file of " + std::to_string(pages) +
+           " pages";
+  return {};
+}
+
+void NdxIndex::setKeyType(char type) {
+  if (!usable_) return;
+  bool numeric = type == 'N' || (type == 'D' && keyTypeByte() == kNumericKeyType);
+  if (numeric && keyLength_ != kNumericKeyBytes) {
+    reportDamage(kErrDamagedNdx, kInfoOpenIndex,
+                 std::string("a ") + (type == 'N' ? "numeric" : "date") + " key needs a key length of 8, the header gives " +
+                     std::to_string(keyLength_));
+    return;
+  }
+  keyType_ = type;
+  numericKeys_ = numeric;
+}
+
+int32_t NdxIndex::pageCount() {
+  int64_t pages = fileSize() / kPageSize;
+  knownPages_ = static_cast<int32_t>(std::min<int64_t>(pages, INT32_MAX));
+  return knownPages_;
+}
+
+void NdxIndex::readIndexHeader() { readBlock(0, header_.data(), kPageSize); }
+
+void NdxIndex::writeIndexHeader() {
+  put32(&header_[kNextFreeOffset], pageCount());
+  writeBlock(0, header_.data(), kPageSize);
+}
+
+int32_t NdxIndex::rootPage() {
+  try {
+    return readRoot();
+  } catch (const Abandon&) {
+    return 0;
+  }
+}
+
+int32_t NdxIndex::readRoot() {
+  if (shared) {
+    readIndexHeader();
+    if (lastError != 0) throw Abandon{};
+    if (transferred < kPageSize) refuse(kInfoRead, "the file no longer holds a whole index header");
+  }
+  int32_t root = get32(&header_[kRootOffset]);
+  if (root < 1 || root >= knownPages_) {
+    pageCount();
+    if (root < 1 || root >= knownPages_)
+      refuse(kInfoRead, "the root page " + std::to_string(root) + " lies outside the file of " +
+                            std::to_string(knownPages_) + " pages");
+  }
+  return root;
+}
+
+void NdxIndex::readPage(int32_t pageNo, uint8_t* buffer) {
+  readBlock(static_cast<int64_t>(pageNo) * kPageSize, buffer, kPageSize);
+  if (lastError != 0) throw Abandon{};  // reported by the read
+  if (transferred < kPageSize)
+    refuse(kInfoRead, "page " + std::to_string(pageNo) + " lies beyond the end of the file");
+}
+
+void NdxIndex::writePage(int32_t pageNo, const uint8_t* buffer) {
+  writeBlock(static_cast<int64_t>(pageNo) * kPageSize, buffer, kPageSize);
+  if (pageNo >= knownPages_) knownPages_ = pageNo + 1;
+}
+
+void NdxIndex::checkChildPage(int32_t nodePage, int32_t child) {
+  if (child >= 1 && child < knownPages_) return;
+  pageCount();
+  if (child >= 1 && child < knownPages_) return;
+  refuse(kInfoRead, "page " + std::to_string(nodePage) + " points to page " + std::to_string(child) +
+                        ", outside the file of " + std::to_string(knownPages_) + " pages");
+}
+
+NdxNode& NdxIndex::pushNode(int32_t pageNo) {
+  if (path_.holds(pageNo))
+    refuse(kInfoRead, "page " + std::to_string(pageNo) + " is reached twice on one path from the root");
+  if (path_.depth() >= kMaxIndexDepth)
+    refuse(kInfoRead, "the tree is deeper than " + std::to_string(kMaxIndexDepth) + " levels");
+  NdxNode& node = path_.push(pageNo);
+  loadNode(node);
+  return node;
+}
+
+void NdxIndex::loadNode(NdxNode& node) {
+  if (node.loaded) return;
+  uint8_t* page = node.page.data();
+  readPage(node.pageNo, page);
+  std::memset(page + kPageSize, 0, kNodeBufferSize - kPageSize);
+  int keys = get16(page);
+  if (keys < 0 || keys > maxKeys_)
+    refuse(kInfoRead, "page " + std::to_string(node.pageNo) + " holds " + std::to_string(keys) +
+                          " keys; a node holds 0 to " + std::to_string(maxKeys_));
+  node.interior = get32(entryAt(node, 0) + kEntryChildOffset) != 0;
+  node.entryCount = static_cast<int16_t>(node.interior ? keys + 1 : keys);
+  if (node.interior) {
+    for (int i = 0; i < node.entryCount; ++i) checkChildPage(node.pageNo, get32(entryAt(node, i)));
+  } else {
+    for (int i = 0; i < keys; ++i) {
+      int32_t recNo = get32(entryAt(node, i) + kEntryRecordOffset);
+      if (recNo < 1)
+        refuse(kInfoRead, "page " + std::to_string(node.pageNo) + " holds record number " +
+                              std::to_string(recNo) + " in a leaf");
+    }
+  }
+  node.loaded = true;
+}
+
+bool NdxIndex::readNodePage(int32_t pageNo, std::array<uint8_t, kNodeBufferSize>& buffer) {
+  if (!usable_) return false;
+  try {
+    if (pageNo < 1 || pageNo >= knownPages_) {
+      pageCount();
+      if (pageNo < 1 || pageNo >= knownPages_)
+        refuse(kInfoRead, "page " + std::to_string(pageNo) + " lies outside the file of " +
+                              std::to_string(knownPages_) + " pages");
+    }
+    NdxNode node;
+    node.pageNo = pageNo;
+    loadNode(node);
+    buffer = node.page;
+    return true;
+  } catch (const Abandon&) {
+    return false;
+  }
+}
+
+void NdxIndex::buildProgress(int32_t /*count*/) {}
+
+}  // namespace dbf

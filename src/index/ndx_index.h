@@ -1,0 +1,280 @@
+// NdxIndex: one open NDX index file (layout in ndx_layout.h) with its search position.
+//
+// The index searches (find), walks in key order (skipKey), re-finds the entry of a record (locateRecord,
+// locateEntry), keeps the tree current when a record is appended or rewritten (updateKey, replaceKey),
+// empties and bulk-builds the file (resetIndex, createSortList, buildIndex) and writes a text listing of
+// its pages (writeListing). It never creates a new index file: key length, keys per node and entry size
+// always come from an existing header.
+//
+// Position: the path of nodes from the root to the current leaf, each with its current slot, plus
+// currentKey/currentRecNo, from which the position is found again after an update discarded the path.
+// Every operation re-reads the pages it descends through (one read per level); pages are never cached
+// between searches, so a shared file changed by another program is seen at the next search.
+//
+// Sharing: a shared file re-reads its header before every descent, and an update holds a lock on the
+// header page (bytes 0..511) from before its search to after its last write, working only on pages read
+// under that lock.
+//
+// Damaged files: a header or node whose values would make the index read or write outside its buffers,
+// leave the file, or loop is refused with run-time error 1010 and a second line saying what is wrong. If
+// a descendant's error() returns, a refused header leaves the object unusable (every operation does
+// nothing), and a refused node abandons the operation: searches and moves answer 0 with atBof and atEof
+// set, updates change nothing further.
+//
+// Ownership and lifetime: the creator owns the object; the destructor flushes and closes the file. The
+// sort list of a build is owned by the index from createSortList until buildIndex disposes of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "index/ndx_layout.h"
+
+namespace dbf {
+
+class PagedList;
+
+// Disposes of a build's sort list (defined with the build, where the list type is complete).
+struct SortListDeleter {
+  void operator()(PagedList* list) const;
+};
+
+// Operation numbers of the index layer's errors.
+enum IndexInfo : int {
+  kInfoOpenIndex = 5101,   // index file missing (code 2) or its header damaged (1010)
+  kInfoConvertKey = 5102,  // numeric or date key that cannot be converted (207)
+  kInfoLockIndex = 5103,   // header page not locked after all attempts (5)
+};
+
+// Move codes of skipKey; compared as whole 32-bit values.
+enum SkipCode : int32_t {
+  kSkipNext = -1,
+  kSkipPrevious = -2,
+  kSkipFirst = -3,
+  kSkipLast = -4,
+  kSkipStay = -5,  // the entry at the current slot (position recovery)
+};
+
+constexpr int kNodeBufferSize = 772;  // a page plus room for the entries of an overfilled node
+constexpr int kSplitEntrySize = 264;  // one entry: 8 bytes and up to 256 key bytes
+constexpr int kIndexLockRetries = 1000;
+constexpr int kMaxIndexDepth = 64;  // deeper than any tree 2^31 records can build
+constexpr int kBuildBufferSize = 16384;
+
+// One node on the descent path: a private copy of its page and where the path goes through it.
+struct NdxNode {
+  std::array<uint8_t, kNodeBufferSize> page{};
+  bool loaded = false;      // the page has been read since the node was pushed
+  int32_t pageNo = 0;
+  int16_t currentSlot = -1;
+  int16_t entryCount = 0;   // key count, plus 1 for the trailing entry of an interior node
+  bool interior = true;
+  bool dirty = false;       // changed and to be written by the upward pass
+  bool atEnd = false;       // the last change touched the node's last entry
+
+  int16_t keyCount() const { return ndx::get16(page.data()); }
+};
+
+// The descent path, root first. Node objects are kept for reuse when popped, so a search allocates
+// nothing once the path has reached its depth.
+class NodePath {
+ public:
+  int depth() const { return depth_; }
+  bool empty() const { return depth_ == 0; }
+  NdxNode& at(int level) { return *nodes_[static_cast<size_t>(level)]; }
+  const NdxNode& at(int level) const { return *nodes_[static_cast<size_t>(level)]; }
+  NdxNode& top() { return at(depth_ - 1); }
+  const NdxNode& top() const { return at(depth_ - 1); }
+  bool holds(int32_t pageNo) const;
+  // A fresh node for the page on top of the path (not yet loaded).
+  NdxNode& push(int32_t pageNo);
+  void pop() { --depth_; }
+  void clear() { depth_ = 0; }
+
+ private:
+  std::vector<std::unique_ptr<NdxNode>> nodes_;
+  int depth_ = 0;
+};
+
+class NdxIndex : public DataFile {
+ public:
+  // Opens `name` + ".NDX" (read/write, deny none) and reads its header. A missing file is error(2, 5101).
+  explicit NdxIndex(const std::string& name);
+  ~NdxIndex() override;
+
+  // --- The index's virtual operations ---
+
+  // Empties the file to a header and one empty root leaf (page 1); refused (5, 1109) on a shared file.
+  virtual void resetIndex();
+  // Bulk-loads the tree bottom-up from a sorted list of (record number, key text) items; called as
+  // buildIndex(sortList.get(), true) after createSortList and filling the list, on an emptied index.
+  virtual void buildIndex(PagedList* source, bool leafLevel);
+  // Record number of the first entry whose key equals the search key (a shorter character key matches
+  // the keys it begins), or 0; positions the index at the first entry not less than the key.
+  virtual int32_t find(const std::string& keyText);
+  // Writes the header values and every node page as text to `listingName`.
+  virtual void writeListing(const std::string& listingName);
+  // Positions the index on the entry of record `recNo` by walking from the first entry; false (atEof)
+  // when it has none.
+  virtual bool locateRecord(int32_t recNo);
+  // Moves by a SkipCode; the record number of the entry landed on, or 0.
+  virtual int32_t skipKey(int32_t code);
+  // Creates the sort list of a build: items of `textLength` characters, sort mode `mode` (0 ascending).
+  virtual void createSortList(int textLength, uint8_t mode);
+  // Shows record `recNo` under the key `keyText`: a new record's entry is inserted after all equal keys;
+  // a rewritten record's entry is found by walking the index and moved when its key changed.
+  virtual void updateKey(int32_t recNo, const std::string& keyText, bool newRecord);
+  // Called with 1, 2, 3 ... for every entry a build places; does nothing here.
+  virtual void buildProgress(int32_t count);
+
+  // Positions the index on the entry of record `recNo` under the key `keyText` without a scan: finds the
+  // key, then walks only the run of equal keys. False when that run holds no entry of the record.
+  virtual bool locateEntry(const std::string& keyText, int32_t recNo);
+  // updateKey for a rewritten record whose previous key is known: nothing is read or written when the
+  // key is unchanged; otherwise the old entry is found with locateEntry (falling back to the walk of
+  // locateRecord when it is not under the old key) and moved. The position is kept.
+  virtual void replaceKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText);
+
+  // --- Keys ---
+
+  // The stored form of a key text: a character key as it is (padded with blanks to the key length while
+  // exactKeys is set), cut to the key length; a numeric key as its 8-byte double; a date key as the double
+  // of its day number, or as its 8-character stored text when the file keeps dates as character keys.
+  // A number that cannot be converted is error(207, 5102).
+  std::string makeKey(const std::string& keyText);
+
+  // The key type, 'C', 'N' or 'D'. Opening takes 'N' from a numeric type byte and 'C' otherwise; the
+  // owning table sets the type of its key expression. A numeric type on a key length other than 8 is
+  // refused as damage.
+  char keyType() const { return keyType_; }
+  void setKeyType(char type);
+  // Keys compare as doubles ('N', or 'D' in a file whose type byte is numeric).
+  bool numericKeys() const { return numericKeys_; }
+
+  int keyLength() const { return keyLength_; }
+  int maxKeys() const { return maxKeys_; }
+  int entrySize() const { return entrySize_; }
+  uint8_t keyTypeByte() const { return header_[ndx::kKeyTypeOffset]; }
+  const std::string& keyExpression() const { return keyExpression_; }
+  const std::array<uint8_t, ndx::kPageSize>& header() const { return header_; }
+  // False when the header was refused: the object then does nothing.
+  bool usable() const { return usable_; }
+
+  // --- Pages ---
+
+  int32_t pageCount();   // file size div 512
+  // The root page, re-reading the header first when the file is shared; 0 when it was refused as damage
+  // and a descendant's error() returned.
+  int32_t rootPage();
+  void readIndexHeader();
+  void writeIndexHeader();  // with the next-free field set to the page count
+  // Reads page `pageNo` (1 .. page count - 1) and checks it as a node; refused as damage otherwise.
+  // For checkers and listings; answers false only when a descendant's error() returned.
+  bool readNodePage(int32_t pageNo, std::array<uint8_t, kNodeBufferSize>& buffer);
+
+  const NodePath& path() const { return path_; }
+
+  // --- Position (read by callers) ---
+  std::unique_ptr<PagedList, SortListDeleter> sortList;
+  std::string currentKey;
+  int32_t currentRecNo = 0;
+  bool atBof = false;
+  bool atEof = false;
+
+  // While true, a character search key is padded (or cut) to the key length, so only whole keys match.
+  // Updates set it for their own duration.
+  static bool exactKeys;
+
+ protected:
+  // Sets exactKeys for the lifetime of the scope and restores the caller's value after.
+  class ExactKeysScope {
+   public:
+    ExactKeysScope() : saved_(exactKeys) { exactKeys = true; }
+    ~ExactKeysScope() { exactKeys = saved_; }
+    ExactKeysScope(const ExactKeysScope&) = delete;
+    ExactKeysScope& operator=(const ExactKeysScope&) = delete;
+
+   private:
+    bool saved_;
+  };
+
+  struct Abandon {};  // thrown after a damage report returned: the operation stops
+
+  [[noreturn]] void refuse(int info, const std::string& detail);
+  std::string headerDamage(int64_t fileBytes) const;
+
+  // Path and nodes.
+  int32_t readRoot();
+  NdxNode& pushNode(int32_t pageNo);
+  void loadNode(NdxNode& node);
+  void clearPath() { path_.clear(); }
+  void readPage(int32_t pageNo, uint8_t* buffer);
+  void writePage(int32_t pageNo, const uint8_t* buffer);
+  void checkChildPage(int32_t nodePage, int32_t child);
+  uint8_t* entryAt(NdxNode& node, int slot) {
+    return node.page.data() + ndx::kEntriesOffset + slot * entrySize_;
+  }
+  std::string keyOf(const uint8_t* entry, size_t length) const {
+    return std::string(reinterpret_cast<const char*>(entry + ndx::kEntryKeyOffset), length);
+  }
+
+  // Search.
+  std::string storedKey(const std::string& keyText, bool exact);
+  std::string fullKey(const std::string& stored) const;
+  int compareKey(const uint8_t* entry, const std::string& key) const;
+  int searchNode(NdxNode& node, const std::string& key, bool& exact);
+  int upperBound(NdxNode& node, const std::string& key);
+  void descend(const std::string& key);
+  const uint8_t* firstEntry();
+  const uint8_t* lastEntry();
+  const uint8_t* nextEntry();
+  const uint8_t* previousEntry();
+  const uint8_t* currentEntryOf();
+  void descendFirst();
+  void descendLast();
+  void countLeaf(int direction);
+  void recoverPosition(int32_t& code);
+  bool positionedOn(int32_t recNo);
+  bool walkRunTo(const std::string& key, int32_t recNo);
+  void abandonPosition();
+
+  // Updates.
+  bool lockHeaderPage();
+  void insertKey(int32_t recNo, const std::string& key);
+  void deleteKey();
+  void insertEntry(NdxNode& node, int slot, int32_t recNo, int32_t child, const std::string& key);
+  void removeEntry(NdxNode& node, int slot);
+  void propagate(int result);
+  void splitNode(NdxNode& node);
+  void newRoot();
+  void retireNode(NdxNode& node);
+
+  // Build.
+  void finishBuildNode(std::vector<uint8_t>& image, bool leaf, int& entries, int32_t& pageNo, PagedList& nextLevel,
+                       const std::string& text);
+  void flushBuildBuffer();
+
+  std::array<uint8_t, ndx::kPageSize> header_{};
+  std::string keyExpression_;
+  int keyLength_ = 0;
+  int maxKeys_ = 0;
+  int entrySize_ = 0;
+  char keyType_ = 'C';
+  bool numericKeys_ = false;
+  bool usable_ = false;
+  NodePath path_;
+  int32_t knownPages_ = 0;  // page count as last seen; refreshed before anything is refused
+  std::string searchKey_;
+  std::array<uint8_t, kSplitEntrySize> splitLow_{};
+  std::array<uint8_t, kSplitEntrySize> splitHigh_{};
+  int walkDirection_ = 0;   // +1 forward, -1 backward, 0 after a search
+  int64_t walkLeaves_ = 0;  // leaves entered since the walk began in that direction
+  std::vector<uint8_t> buildBuffer_;
+  int buildFill_ = 0;
+};
+
+}  // namespace dbf
