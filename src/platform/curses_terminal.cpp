@@ -22,7 +22,6 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/curses_support.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "platform/terminal_colours.h"
@@ -34,6 +33,24 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;
 constexpr int kPollMs = 100;
+
+// The program draws on the normal screen, as a DOS program does, so its last screen stays visible
+// after it ends. newterm has already queued smcup (the switch to the alternate screen) in ncurses' own
+// output buffer: a refresh sends it, rmcup follows through stdio, and both strings are then emptied in
+// the loaded terminfo entry (the program's own copy), so neither endwin nor a resume after Ctrl-Z
+// switches again. The next refresh repaints everything.
+void stayOnNormalScreen() {
+  char* enter = tigetstr("smcup");
+  char* leave = tigetstr("rmcup");
+  auto present = [](char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] != '\0'; };
+  if (!present(enter) || !present(leave)) return;
+  refresh();
+  putp(leave);
+  std::fflush(stdout);
+  enter[0] = '\0';
+  leave[0] = '\0';
+  clearok(curscr, TRUE);
+}
 
 struct RawInput {
   int status;  // OK (a character) or KEY_CODE_YES (a function key)
@@ -78,7 +95,7 @@ class CursesTerminal : public Console {
 CursesTerminal::CursesTerminal(SCREEN* terminal) : terminal_(terminal) {
   const char* codeset = nl_langinfo(CODESET);
   utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  curses::stayOnNormalScreen();
+  stayOnNormalScreen();
   raw();     // no flow control keys, no line editing
   cbreak();  // ... but Ctrl-C still interrupts (raw() then cbreak() keeps IXON off)
   noecho();
@@ -88,6 +105,9 @@ CursesTerminal::CursesTerminal(SCREEN* terminal) : terminal_(terminal) {
   set_escdelay(kEscapeDelayMs);
   curs_set(1);
   if (has_colors() && start_color() == OK) {
+    // Every cell sets both colours itself; this also keeps endwin from blanking the last line, so the
+    // menu bar stays visible after the program ends.
+    use_default_colors();
     colours_ = true;
     brightColours_ = COLORS >= 16;
   }

@@ -7,6 +7,7 @@ void MemoryConsole::typeText(std::string_view text) {
 }
 
 KeyStroke MemoryConsole::readKeyStroke() {
+  if (observer_) observer_();
   if (keys_.empty()) throw ScriptExhausted();
   KeyStroke k = keys_.front();
   keys_.pop_front();

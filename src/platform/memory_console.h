@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,9 @@ class MemoryConsole : public Console {
   // Queues the keys that type these code page 437 characters.
   void typeText(std::string_view text);
   size_t pendingKeys() const { return keys_.size(); }
+  // Called at every key read, before the key is taken: the screen as the user sees it while the program
+  // waits (a highlight, say).
+  void onKeyRead(std::function<void()> observer) { observer_ = std::move(observer); }
 
   KeyStroke readKeyStroke() override;
   void sound(int hertz) override;
@@ -53,6 +57,7 @@ class MemoryConsole : public Console {
 
  private:
   std::deque<KeyStroke> keys_;
+  std::function<void()> observer_;
   std::vector<Tone> tones_;
   bool soundOn_ = false;
 };

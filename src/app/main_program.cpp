@@ -1,0 +1,133 @@
+#include "app/main_program.h"
+
+#include "base/data_file.h"
+#include "base/runtime_error.h"
+#include "platform/console.h"
+#include "platform/test_hooks.h"
+#include "ui/menu.h"
+#include "ui/screen.h"
+#include "util/dates.h"
+
+namespace dbf {
+
+std::string activeFile;
+std::string indexFile;
+std::unique_ptr<PagedList> mainMenu;
+
+namespace {
+
+struct MenuCommand {
+  Command tag;
+  const char* text;
+};
+
+constexpr MenuCommand kCommands[] = {
+    {kCommandFile, " File"},     {kCommandIndex, " Index"},   {kCommandEdit, " Edit"},
+    {kCommandAppend, " Append"}, {kCommandBrowse, " Browse"}, {kCommandQuit, " Quit"},
+};
+
+constexpr int kMenuItemWidth = 8;
+
+// Colours of the main area and of the menu bar (normal, accent, background, selection fg and bg).
+constexpr ColourPreset kMainColours{14, 11, 1, 1, 7};
+constexpr ColourPreset kMenuBarColours{14, 15, 4, 1, 7};
+
+void usePreset(const ColourPreset& p) {
+  setColours(p.normalFg, p.accentFg, p.background, p.selectFg, p.selectBg);
+}
+
+// A name centred on its line: it starts at column 40 - (length div 2).
+void writeCentred(const std::string& text, int line) {
+  platform::moveCursor(40 - static_cast<int>(text.size()) / 2, line);
+  platform::writeText(text);
+}
+
+}  // namespace
+
+void startUp() {
+  // The platform and its console are up already (main opened the terminal).
+  DataFile::initLayer();
+  initDateSettings();
+  PagedList::initLayer();
+  initConsole();
+  // The work areas (exit hook, hooks, 40 empty slots, area 1 current) and the record-form flags start
+  // here, in this order, once those layers exist.
+  platform::setBackground(1);
+  platform::clearWindow();
+  buildMainMenu();
+  activeFile.clear();
+  indexFile.clear();
+  // Work area 1 is selected here once the work areas exist.
+}
+
+void drawMainScreen() {
+  platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
+  usePreset(kMainColours);
+  useNormalColours();
+  platform::clearWindow();
+  if (!activeFile.empty()) {
+    platform::moveCursor(34, 10);
+    platform::writeText("Active File:");
+    writeCentred(activeFile, 11);
+  }
+  if (!indexFile.empty()) {
+    platform::moveCursor(34, 13);
+    platform::writeText("Index File:");
+    writeCentred(indexFile, 14);
+  }
+}
+
+void buildMainMenu() {
+  mainMenu = std::make_unique<PagedList>(kMenuItemWidth, kInsertionOrder);
+  for (const MenuCommand& c : kCommands) mainMenu->add(c.tag, c.text);
+}
+
+int32_t chooseCommand() {
+  platform::setWindow(1, platform::kScreenLines, platform::kScreenColumns, platform::kScreenLines);
+  usePreset(kMenuBarColours);
+  useNormalColours();
+  platform::clearWindow();
+  int32_t position = 1;
+  const ListEntry* chosen = menuBar(*mainMenu, position);
+  return chosen != nullptr ? chosen->tag() : kCommandNone;
+}
+
+void carryOutCommand(int32_t command) {
+  // Test hook of the real binary: a run-time error as soon as a command is chosen.
+  if (auto forced = platform::forcedRuntimeError(); forced && command != kCommandNone)
+    raiseRuntimeError(forced->code, forced->info, forced->file);
+
+  switch (command) {
+    case kCommandFile:
+      // Choose the table: the file picker, then the table opens in work area 1.
+      break;
+    case kCommandIndex:
+    case kCommandEdit:
+    case kCommandAppend:
+    case kCommandBrowse:
+      if (activeFile.empty()) break;  // nothing to act on without a table
+      // Index: choose an index; Edit, Append: the record form; Browse: the grid view.
+      break;
+    default:
+      break;  // 0 (Escape) and Quit
+  }
+}
+
+void shutDown() {
+  mainMenu.reset();
+  // Every work area is closed here (closeAll) once the work areas exist.
+}
+
+int runProgram() {
+  startUp();
+  int32_t command;
+  do {
+    drawMainScreen();
+    command = chooseCommand();
+    carryOutCommand(command);
+  } while (command <= kCommandBrowse);
+  shutDown();
+  return 0;
+}
+
+}  // namespace dbf
