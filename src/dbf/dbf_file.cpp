@@ -14,12 +14,18 @@
 #include "dbf/dbf_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 
 namespace dbf {
+
+namespace {
+constexpr std::chrono::microseconds kLockRetryPause{50};
+}  // namespace
 
 std::string headerSizeDamage(uint16_t headerSize, uint16_t recordSize, int64_t fileBytes) {
   if (headerSize < kMinHeaderSize)
@@ -117,6 +123,10 @@ template <typename Attempt>
 bool DbfFile::retryLock(Attempt attempt) {
   for (int i = 0; i <= kDbfLockRetries; ++i) {
     if (attempt()) return true;
+    // Under DOS each refused lock call had already waited through the sharing retries; here a refusal
+    // is immediate, and a holder that lost its time slice would see all attempts fail within a
+    // millisecond. A short pause spreads the attempts over about a tenth of a second.
+    if (i < kDbfLockRetries) std::this_thread::sleep_for(kLockRetryPause);
   }
   return false;
 }
