@@ -17,7 +17,10 @@ ListPage::ListPage(PagedList* owner)
 
 ListPage::~ListPage() {
   try {
-    if (spillFile() != nullptr) spillFile()->freePage(spillOffset);
+    // A page of a spill file already released (at exit) has nothing to give back.
+    if (spillFile() != nullptr && spillOffset != -1 && spillGeneration == dbf::spillGeneration()) {
+      spillFile()->freePage(spillOffset);
+    }
   } catch (...) {
   }
 }
@@ -77,7 +80,10 @@ void ListPage::freeEntries() { freeAll(); }
 void ListPage::spillPage() {
   SortSpill& spill = ensureSpillFile();
   const int entrySize = owner->entrySize();
-  if (spillOffset == -1) spillOffset = spill.allocPage();
+  if (spillOffset == -1 || spillGeneration != dbf::spillGeneration()) {
+    spillOffset = spill.allocPage();
+    spillGeneration = dbf::spillGeneration();
+  }
   inMemory = false;
   // A page never holds more than fits in its 16384 bytes; a page kept over-full because the list could
   // not take another page writes what fits.

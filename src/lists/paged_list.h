@@ -95,6 +95,7 @@ class ListPage : public SortedCollectionOf<uint8_t, uint8_t, std::default_delete
   bool inMemory = true;
   std::unique_ptr<uint8_t[]> headEntry;
   int64_t spillOffset = -1;
+  uint32_t spillGeneration = 0;  // the spill file the offset belongs to
   std::unique_ptr<uint8_t[]> readBuffer;
   int bufItems = 0;
   int bufIndex = 0;

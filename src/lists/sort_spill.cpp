@@ -1,6 +1,7 @@
 // The spill file: creation with a fallback directory, the free-page chain, and disposal.
 #include "lists/sort_spill.h"
 
+#include "platform/drives.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -10,6 +11,7 @@ namespace {
 constexpr const char* kSystemTempDirectory = "/tmp";
 
 std::unique_ptr<SortSpill> gSpill;
+uint32_t gGeneration = 0;
 std::string gPrimaryDirectory;  // "" is the current directory
 std::string gFallbackDirectory = kSystemTempDirectory;
 
@@ -27,12 +29,20 @@ void setSpillDirectories(const std::string& primary, const std::string& fallback
 }
 }  // namespace testing_hooks
 
+// The current directory is named by its absolute path, so the file is still found for erasing after
+// the file picker has moved to another directory.
 SortSpill::SortSpill() : DataFile("", platform::kOpenReadWriteCompat) {
   spillBuffer_ = std::make_unique<uint8_t[]>(kSpillPageSize);
   probing_ = true;
-  bool created = tryCreateIn(gPrimaryDirectory);
+  Attempt attempt = Attempt::kRefused;
+  if (gPrimaryDirectory.empty()) {
+    attempt = tryCreateIn(platform::drives().currentDirectory());
+    if (attempt == Attempt::kNameTooLong) attempt = tryCreateIn("");
+  } else {
+    attempt = tryCreateIn(gPrimaryDirectory);
+  }
   probing_ = false;
-  if (!created) {
+  if (attempt != Attempt::kCreated) {
     // The last chance: here a failure is reported as it stands.
     assign(inDirectory(gFallbackDirectory, uniqueName() + ".CPL"));
     createFile(1);
@@ -42,14 +52,16 @@ SortSpill::SortSpill() : DataFile("", platform::kOpenReadWriteCompat) {
 
 // Names come from the clock; a name another program already uses (two runs started within the same
 // hundredth of a second) is passed over rather than cut to 0 bytes under it.
-bool SortSpill::tryCreateIn(const std::string& directory) {
+SortSpill::Attempt SortSpill::tryCreateIn(const std::string& directory) {
   for (int attempt = 0; attempt < 20; ++attempt) {
-    assign(inDirectory(directory, uniqueName() + ".CPL"));
+    std::string path = inDirectory(directory, uniqueName() + ".CPL");
+    assign(path);
+    if (fileName != path) return Attempt::kNameTooLong;  // a shortened name could be another file's
     if (exists) continue;
     createFile(1);
-    return isOpen();
+    return isOpen() ? Attempt::kCreated : Attempt::kRefused;
   }
-  return false;
+  return Attempt::kRefused;
 }
 
 SortSpill::~SortSpill() {
@@ -103,9 +115,14 @@ int64_t SortSpill::allocPage() {
 SortSpill* spillFile() { return gSpill.get(); }
 
 SortSpill& ensureSpillFile() {
-  if (!gSpill) gSpill = std::make_unique<SortSpill>();
+  if (!gSpill) {
+    gSpill = std::make_unique<SortSpill>();
+    ++gGeneration;
+  }
   return *gSpill;
 }
+
+uint32_t spillGeneration() { return gGeneration; }
 
 void releaseSpillFile() {
   if (!gSpill) return;

@@ -3,8 +3,8 @@
 //
 // One SortSpill exists per run, from the construction of the first paged list until the paged-list exit
 // hook (or releaseSpillFile) closes and erases it. Its name is a unique 8-character name with the
-// extension ".CPL"; it is created in the current directory, or in the system's temporary directory
-// where the current one refuses it (a read-only directory, say). Freed pages form a chain through their
+// extension ".CPL"; it is created in the current directory (named by its absolute path), or in the
+// system's temporary directory where the current one refuses it (a read-only directory, say). Freed pages form a chain through their
 // first 4 bytes (little-endian offset of the next free page); the head of the chain lives only in memory
 // and equals the file size when no freed page is left, so pages are reused before the file grows.
 #pragma once
@@ -40,7 +40,8 @@ class SortSpill : public DataFile {
   int64_t nextFreePage = 0;
 
  private:
-  bool tryCreateIn(const std::string& directory);
+  enum class Attempt { kCreated, kRefused, kNameTooLong };
+  Attempt tryCreateIn(const std::string& directory);
 
   std::unique_ptr<uint8_t[]> spillBuffer_;
   bool probing_ = false;  // errors while trying a directory are noted, not raised
@@ -53,6 +54,9 @@ SortSpill* spillFile();
 SortSpill& ensureSpillFile();
 // Closes and erases the spill file when there is one (the paged-list exit hook).
 void releaseSpillFile();
+// Counts the spill files created in this run, so a page can tell whether its offset belongs to the
+// current one.
+uint32_t spillGeneration();
 
 namespace testing_hooks {
 // Where the spill file is created: `primary` ("" is the current directory), else `fallback`

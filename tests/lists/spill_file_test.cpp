@@ -35,15 +35,18 @@ TEST_F(ListTest, CreatedWithTheFirstListAndErasedOnRelease) {
   EXPECT_TRUE(spillFilesIn(dir.path()).empty());
 }
 
-// In the current directory by default.
-TEST_F(ListTest, DefaultsToTheCurrentDirectory) {
+// In the current directory by default, named by its absolute path: it is erased even after the program
+// has moved to another directory (the file picker walks directories).
+TEST_F(ListTest, DefaultsToTheCurrentDirectoryAndIsErasedFromElsewhere) {
   testing_hooks::setSpillDirectories("", "");
   fs::path previous = fs::current_path();
+  dbftest::TempDir elsewhere;
   fs::current_path(dir.path());
   {
     PagedList list(8, kInsertionOrder);
-    EXPECT_EQ(spillFile()->fileName.find('/'), std::string::npos);
+    EXPECT_EQ(fs::path(spillFile()->fileName).parent_path(), fs::current_path());
     EXPECT_EQ(spillFilesIn(dir.path()).size(), 1u);
+    fs::current_path(elsewhere.path());
   }
   releaseSpillFile();
   fs::current_path(previous);
@@ -91,6 +94,22 @@ TEST_F(ListTest, FreedPagesAreReusedLastFreedFirst) {
   EXPECT_EQ(second.at(2)->spillOffset, 32768);  // the chain is empty: the file grows
   EXPECT_EQ(spillFile()->fileSize(), 49152);
   for (int32_t n : {1, 1260, 1261, 2520, 2521, 3780}) EXPECT_EQ(second.getItem(n)->tag(), n - 1);
+}
+
+// A list that outlives its spill file (the exit hook ran first) gives nothing back to a later one.
+TEST_F(ListTest, PagesOfAReleasedSpillFileAreNotReturned) {
+  auto old = std::make_unique<PagedList>(8, kInsertionOrder);
+  for (int i = 0; i < 2520; ++i) old->add(i, "old");
+  releaseSpillFile();
+  PagedList fresh(8, kInsertionOrder);
+  for (int i = 0; i < 1260; ++i) fresh.add(i, "new");
+  old.reset();
+  EXPECT_EQ(spillFile()->nextFreePage, 16384);
+  for (int i = 1260; i < 2520; ++i) fresh.add(i, "new");
+  EXPECT_EQ(fresh.at(0)->spillOffset, 0);
+  EXPECT_EQ(fresh.at(1)->spillOffset, 16384);
+  EXPECT_EQ(fresh.getItem(1)->text(), "new");
+  EXPECT_EQ(fresh.getItem(2520)->tag(), 2519);
 }
 
 // The exit hooks erase the spill file however the program ends; main runs them after a run-time error.
