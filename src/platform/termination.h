@@ -22,7 +22,8 @@ class TerminationRequested : public std::exception {
   int signal_;
 };
 
-// Installs the handlers; `terminalFd` (or -1) is the terminal whose modes the emergency exit restores.
+// Installs the handlers (a signal that is ignored when the program starts stays ignored); `terminalFd`
+// (or -1) is the terminal whose modes the emergency exit restores.
 void installTerminationHandlers(int terminalFd);
 
 // The recorded signal, or 0.
