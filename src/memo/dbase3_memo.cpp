@@ -30,9 +30,10 @@ void Dbase3Memo::writeEndMark() {
 int64_t Dbase3Memo::blocksOf(int64_t block) {
   if (block <= 0) return 0;
   std::array<uint8_t, kBlockSize> image;
+  SequentialReader reader(*this);
   int64_t count = 0;
   for (int64_t b = block;; ++b) {
-    int held = readBlockImage(b, image.data());
+    int held = reader.read(b, image.data());
     if (held == 0) break;  // the end of the file
     ++count;
     if (std::memchr(image.data(), 0x1A, static_cast<size_t>(held)) != nullptr) break;

@@ -110,18 +110,61 @@ int64_t DbtMemo::endBlock() { return (fileBytes() + kBlockSize - 1) / kBlockSize
 int DbtMemo::readBlockImage(int64_t block, uint8_t* image) {
   std::memset(image, 0, kBlockSize);
   if (block < 0) return 0;
-  int64_t held = fileBytes() - block * kBlockSize;
-  if (held <= 0) return 0;
   readBlock(block, image, 1);
-  return static_cast<int>(std::min<int64_t>(held, kBlockSize));
+  if (transferred == 1) return kBlockSize;
+  // Short of a whole block: the file ends here, perhaps inside the block.
+  int64_t held = fileBytes() - block * kBlockSize;
+  return static_cast<int>(std::clamp<int64_t>(held, 0, kBlockSize));
 }
 
 void DbtMemo::writeBlockImage(int64_t block, const uint8_t* image) { writeBlock(block, image, 1); }
 
+int DbtMemo::SequentialReader::read(int64_t block, uint8_t* image) {
+  std::memset(image, 0, kBlockSize);
+  if (block < 0) return 0;
+  uint8_t* window = memo_.window_.data();
+  if (first_ < 0 || block < first_ || block >= first_ + kWindowBlocks) {
+    first_ = block;
+    std::memset(window, 0, memo_.window_.size());
+    memo_.readBlock(block, window, kWindowBlocks);
+    bytes_ = memo_.transferred * kBlockSize;
+    if (memo_.transferred < kWindowBlocks) {
+      // The file ends inside the window, perhaps inside a block.
+      bytes_ = std::clamp<int64_t>(memo_.fileBytes() - block * kBlockSize, 0, kWindowBlocks * kBlockSize);
+    }
+  }
+  int64_t at = (block - first_) * kBlockSize;
+  int64_t held = std::clamp<int64_t>(bytes_ - at, 0, kBlockSize);
+  std::memcpy(image, window + at, static_cast<size_t>(held));
+  return static_cast<int>(held);
+}
+
+void DbtMemo::writeMemoBlock(int64_t block, const uint8_t* image) {
+  if (pendingCount_ > 0 && (block != pendingFirst_ + pendingCount_ || pendingCount_ == kWindowBlocks))
+    flushMemoBlocks();
+  if (pendingCount_ == 0) pendingFirst_ = block;
+  std::memcpy(pending_.data() + pendingCount_ * kBlockSize, image, kBlockSize);
+  ++pendingCount_;
+}
+
+void DbtMemo::flushMemoBlocks() {
+  if (pendingCount_ == 0) return;
+  int count = pendingCount_;
+  pendingCount_ = 0;
+  writeBlock(pendingFirst_, pending_.data(), count);
+}
+
 // ---- Loading -----------------------------------------------------------------------------------------
 
+namespace {
+// Bytes that are text: everything but the line ends, the soft return and the end mark.
+inline bool isOrdinary(uint8_t c) { return c != 0x1A && c != kSoftReturn && c != 0x0A && c != kHardReturn; }
+}  // namespace
+
+// Cuts a line that grew one past the width after its last space or hyphen (at the width when it has
+// none); the cut-off start becomes a soft line.
+
 void DbtMemo::wrapLine(std::string& line) {
-  if (static_cast<int>(line.size()) <= lineWidth) return;
   size_t k = line.size();
   while (k > 0 && line[k - 1] != ' ' && line[k - 1] != '-') --k;
   if (k == 0) k = static_cast<size_t>(lineWidth);
@@ -134,7 +177,8 @@ void DbtMemo::loadMemo(int32_t block) {
   blockCount = 0;
   clearLines();
   if (block == 0) return;
-  bufferValid_ = readBlockImage(block, buffer_.data());
+  SequentialReader reader(*this);
+  bufferValid_ = reader.read(block, buffer_.data());
   if (!beginRead()) return;
 
   std::string line;
@@ -146,6 +190,22 @@ void DbtMemo::loadMemo(int32_t block) {
   while (!readDone_) {
     if (bufferValid_ > 0) ++blockCount;
     while (bufferPos_ < bufferValid_ && !readDone_) {
+      // A run of ordinary bytes that still fits the line goes in at once.
+      int64_t stop = std::min<int64_t>(bufferValid_, bufferPos_ + (lineWidth - static_cast<int64_t>(line.size())));
+      if (memoLength_ > bytesRead_) stop = std::min(stop, bufferPos_ + (memoLength_ - bytesRead_));
+      int64_t run = bufferPos_;
+      while (run < stop && isOrdinary(buffer_[static_cast<size_t>(run)])) ++run;
+      if (run > bufferPos_) {
+        line.append(reinterpret_cast<const char*>(buffer_.data()) + bufferPos_, static_cast<size_t>(run - bufferPos_));
+        bytesRead_ += run - bufferPos_;
+        bufferPos_ = run;
+        if (bytesRead_ == memoLength_) {
+          readDone_ = true;
+          endParagraph();
+        }
+        continue;
+      }
+      // One byte at a time: line ends, the end mark, and the byte that wraps the line.
       uint8_t c = buffer_[static_cast<size_t>(bufferPos_)];
       switch (c) {
         case 0x1A:
@@ -164,7 +224,7 @@ void DbtMemo::loadMemo(int32_t block) {
         default:
           line.push_back(static_cast<char>(c));
       }
-      wrapLine(line);
+      if (static_cast<int>(line.size()) > lineWidth) wrapLine(line);
       ++bufferPos_;
       ++bytesRead_;
       if (!readDone_ && bytesRead_ == memoLength_) {
@@ -179,7 +239,7 @@ void DbtMemo::loadMemo(int32_t block) {
       endParagraph();
       break;
     }
-    bufferValid_ = readBlockImage(firstBlock + blockCount, buffer_.data());
+    bufferValid_ = reader.read(firstBlock + blockCount, buffer_.data());
     bufferPos_ = 0;
   }
 }
@@ -201,7 +261,7 @@ bool DbtMemo::lockForSave() {
 void DbtMemo::emitBytes(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     if (bufferPos_ == kBlockSize) {
-      writeBlockImage(writeBlockNo_++, buffer_.data());
+      writeMemoBlock(writeBlockNo_++, buffer_.data());
       bufferPos_ = 0;
     }
     size_t room = static_cast<size_t>(kBlockSize - bufferPos_);
@@ -241,6 +301,7 @@ int32_t DbtMemo::writeLines(int32_t block) {
 
   reserveBlocks(n);
   writeBlockNo_ = firstBlock;
+  pendingCount_ = 0;
   for (int i = 0; i < lineCount(); ++i) {
     const StringItem* item = lines->at(i);
     if (!item) continue;
@@ -249,13 +310,14 @@ int32_t DbtMemo::writeLines(int32_t block) {
     emitBytes(lineEnd, 2);
   }
   if (bufferPos_ == kBlockSize) {
-    writeBlockImage(writeBlockNo_++, buffer_.data());
+    writeMemoBlock(writeBlockNo_++, buffer_.data());
     bufferPos_ = 0;
   }
   writeEndMark();
   if (bufferPos_ < kBlockSize)
     std::memset(buffer_.data() + bufferPos_, 0, static_cast<size_t>(kBlockSize - bufferPos_));
-  writeBlockImage(writeBlockNo_, buffer_.data());
+  writeMemoBlock(writeBlockNo_, buffer_.data());
+  flushMemoBlocks();
   return static_cast<int32_t>(firstBlock);
 }
 

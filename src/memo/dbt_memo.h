@@ -111,6 +111,22 @@ class DbtMemo : public DataFile {
   int readBlockImage(int64_t block, uint8_t* image);
   void writeBlockImage(int64_t block, const uint8_t* image);
 
+  // Reads consecutive blocks through a window of several blocks, so a long memo costs a few large
+  // transfers instead of one per block. Answers what readBlockImage answers. Used within one load or
+  // one count; it never sees the file change under it because each use starts with a fresh window.
+  class SequentialReader {
+   public:
+    explicit SequentialReader(DbtMemo& memo) : memo_(memo) {}
+    int read(int64_t block, uint8_t* image);
+
+   private:
+    DbtMemo& memo_;
+    int64_t first_ = -1;  // first block in the window; -1 before the first read
+    int64_t bytes_ = 0;   // bytes of the file in the window
+  };
+
+  static constexpr int kWindowBlocks = 16;
+
   static uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   }
@@ -129,6 +145,14 @@ class DbtMemo : public DataFile {
   void emitBytes(const uint8_t* bytes, size_t count);
   int32_t writeLines(int32_t block);  // saveMemo without the lock
   bool lockForSave();
+  // Memo blocks being saved are gathered and written several at a time.
+  void writeMemoBlock(int64_t block, const uint8_t* image);
+  void flushMemoBlocks();
+
+  std::array<uint8_t, kWindowBlocks * kBlockSize> window_{};   // read-ahead of SequentialReader
+  std::array<uint8_t, kWindowBlocks * kBlockSize> pending_{};  // memo blocks not yet written
+  int64_t pendingFirst_ = 0;
+  int pendingCount_ = 0;
 };
 
 // The memo object for a table's version byte: 0x83 gives the dBASE III layout, 0x8B the dBASE IV one;

@@ -1,0 +1,136 @@
+// Fuzzes the memo engine: a blob becomes a DBT file of each layout, memos are loaded at block numbers
+// taken from the blob, some are edited and saved back, and every save must read back as written.
+//
+// Blob: byte 0 flags (bit 0/1: the dBASE III/IV object lets error reports return instead of throwing;
+// bits 2-7: which of the loads are followed by a save), bytes 1-32 eight 32-bit block numbers, the rest
+// the memo file itself. The only run-time errors allowed are the ones a damaged file may cause:
+// 1005 (block without its mark), 1011 (damaged memo file) and 213 (more lines than a list holds).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "base/runtime_error.h"
+#include "memo/dbase3_memo.h"
+#include "memo/dbase4_memo.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+template <class Layout>
+class Lenient : public Layout {
+ public:
+  using Layout::Layout;
+  void error(int, int) override { this->errorDetail.clear(); }
+};
+
+const std::string& scratchTable() {
+  static const std::string table = [] {
+    auto dir = std::filesystem::temp_directory_path() / ("dbt-fuzz-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(dir);
+    return (dir / "F").string();
+  }();
+  return table;
+}
+
+void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
+  platform::DosFile file;
+  if (file.create(path, platform::kOpenReadWriteCompat) != 0) std::abort();
+  size_t put = 0;
+  if (size > 0 && (file.writeAt(0, data, size, put) != 0 || put != size)) std::abort();
+  file.close();
+}
+
+std::string readWhole(const std::string& path) {
+  platform::DosFile file;
+  if (file.open(path, platform::kOpenReadWriteDenyNone) != 0) std::abort();
+  uint64_t size = 0;
+  file.size(size);
+  std::string bytes(size, '\0');
+  size_t got = 0;
+  file.readAt(0, bytes.data(), bytes.size(), got);
+  file.close();
+  return bytes;
+}
+
+uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// The text another reader of the layout finds at `first`.
+std::string rawText(const std::string& file, uint8_t version, int64_t first) {
+  size_t at = static_cast<size_t>(first) * 512;
+  if (at >= file.size()) std::abort();
+  if (version == 0x83) {
+    size_t end = file.find('\x1A', at);
+    if (end == std::string::npos) std::abort();  // a saved memo always has its end mark
+    return file.substr(at, end - at);
+  }
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(file.data()) + at;
+  if (b[0] != 0xFF || b[1] != 0xFF || b[2] != 8 || b[3] != 0) std::abort();
+  uint32_t length = get32(b + 4);
+  if (length < 8 || at + length > file.size()) std::abort();
+  return file.substr(at + 8, length - 8);
+}
+
+void checkLines(dbf::DbtMemo& memo) {
+  for (int i = 0; i < memo.lineCount(); ++i) {
+    std::string text = memo.getLine(i);
+    if (static_cast<int>(text.size()) > memo.lineWidth + 1) std::abort();
+    if (memo.lastTag != dbf::kHardReturn && memo.lastTag != dbf::kSoftReturn) std::abort();
+    if (text.find_first_of(std::string("\r\n\x1A\x8D", 4)) != std::string::npos) std::abort();
+  }
+}
+
+void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* blocks, const uint8_t* file,
+              size_t fileSize) {
+  const std::string& table = scratchTable();
+  writeWhole(table + ".DBT", file, fileSize);
+  std::unique_ptr<dbf::DbtMemo> memo;
+  if (version == 0x83) {
+    memo = lenient ? std::make_unique<Lenient<dbf::Dbase3Memo>>(table) : std::make_unique<dbf::Dbase3Memo>(table);
+  } else {
+    memo = lenient ? std::make_unique<Lenient<dbf::Dbase4Memo>>(table) : std::make_unique<dbf::Dbase4Memo>(table);
+  }
+  memo->openMemo();
+  for (int i = 0; i < 8; ++i) {
+    try {
+      memo->loadMemo(blocks[i]);
+      checkLines(*memo);
+      if ((saveMask >> (i % 6)) & 1) {
+        if (i & 1) memo->putLine(0, "Inserted by the fuzzer " + std::to_string(i));
+        if (i & 2) memo->putLine(-1, std::string(static_cast<size_t>(40 * i), 'f'));
+        if (i == 4) memo->clearLines();
+        std::string stored;
+        for (int n = 0; n < memo->lineCount(); ++n) {
+          stored += memo->getLine(n);
+          stored += static_cast<char>(memo->lastTag);
+          stored += '\n';
+        }
+        int32_t at = memo->saveMemo(blocks[i]);
+        if (stored.empty() != (at == 0)) std::abort();
+        if (at < 0) std::abort();
+        if (at > 0 && rawText(readWhole(table + ".DBT"), version, at) != stored) std::abort();
+      }
+    } catch (const dbf::RuntimeError& e) {
+      if (e.code() != dbf::kErrBadMemoBlock && e.code() != dbf::kErrDamagedDbt &&
+          e.code() != dbf::kErrCollectionIndex)
+        std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  uint8_t prefix[33] = {};
+  std::memcpy(prefix, data, size < 33 ? size : 33);
+  int32_t blocks[8];
+  for (int i = 0; i < 8; ++i) blocks[i] = static_cast<int32_t>(get32(prefix + 1 + 4 * i));
+  const uint8_t* file = size > 33 ? data + 33 : data;
+  size_t fileSize = size > 33 ? size - 33 : 0;
+  exercise(0x83, prefix[0] & 1, prefix[0] >> 2, blocks, file, fileSize);
+  exercise(0x8B, prefix[0] & 2, prefix[0] >> 2, blocks, file, fileSize);
+  return 0;
+}
