@@ -68,15 +68,22 @@ TEST_F(ListTest, FallsBackWhereTheDirectoryRefusesIt) {
   EXPECT_TRUE(spillFilesIn(fallback.path()).empty());
 }
 
-// A read-only directory, for a user the permissions stop.
+// A read-only directory. Root writes anywhere, so under root the child drops to an ordinary user first.
 TEST_F(ListTest, FallsBackFromAReadOnlyDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   dbftest::TempDir readOnly, fallback;
-  fs::permissions(readOnly.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(readOnly.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(fallback.path(), fs::perms::all);
   testing_hooks::setSpillDirectories(readOnly.path(), fallback.path());
-  { PagedList list(8, kInsertionOrder); }
-  EXPECT_EQ(spillFilesIn(fallback.path()).size(), 1u);
-  releaseSpillFile();
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        { PagedList list(8, kInsertionOrder); }
+        bool placed = spillFilesIn(fallback.path()).size() == 1 && spillFilesIn(readOnly.path()).empty();
+        releaseSpillFile();
+        _exit(placed && spillFilesIn(fallback.path()).empty() ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
   fs::permissions(readOnly.path(), fs::perms::owner_all);
 }
 
