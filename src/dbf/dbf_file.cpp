@@ -254,7 +254,7 @@ void DbfFile::appendRecord() {
     bool held = retryLock([this] {
       if (!lockAppend()) return false;
       // The region is only the append region while the file still ends where it was computed.
-      if (!locked || tableLocked || fileSize() == appendLockFileSize_) return true;
+      if (!locked || tableLocked || fileSize() == appendLockFileSize) return true;
       unlockRecord();
       return false;
     });
@@ -309,8 +309,8 @@ bool DbfFile::lockRegion(int64_t offset, int64_t length) {
 bool DbfFile::lockRecord() { return lockRegion(kLockBase + recordOffset(recNo), recordSize); }
 
 bool DbfFile::lockAppend() {
-  appendLockFileSize_ = fileSize();
-  return lockRegion(kLockBase + appendLockFileSize_, static_cast<int64_t>(recordSize) + 1);
+  appendLockFileSize = fileSize();
+  return lockRegion(kLockBase + appendLockFileSize, static_cast<int64_t>(recordSize) + 1);
 }
 
 bool DbfFile::lockTable() {

@@ -101,6 +101,10 @@ class DbfFile : public DataFile {
   // The lock step shared by lockRecord, lockAppend and lockTable.
   bool lockRegion(int64_t offset, int64_t length);
 
+  // The file size the append region was computed from by the last lockAppend; an append goes ahead only
+  // while the file still has that size.
+  int64_t appendLockFileSize = -1;
+
  private:
   // Reads and checks the header and descriptors; answers the error to report (code 0 when sound).
   struct Refusal {
@@ -112,8 +116,6 @@ class DbfFile : public DataFile {
   // Calls `attempt` until it succeeds, at most 1 + kDbfLockRetries times.
   template <typename Attempt>
   static bool retryLock(Attempt attempt);
-
-  int64_t appendLockFileSize_ = -1;  // the file size the held append region was computed from
 };
 
 }  // namespace dbf

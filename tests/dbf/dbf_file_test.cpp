@@ -342,6 +342,41 @@ TEST_F(DbfFileTest, LockedAppendRegionAndHeaderAreRespected) {
   other.unlock(0, 8);
 }
 
+// A table whose first append lock is computed from a file size that is no longer current, as when another
+// program appended between the size check and the lock.
+class StaleAppendLock : public Recording<DbfFile> {
+ public:
+  using Recording<DbfFile>::Recording;
+  bool lockAppend() override {
+    if (staleSize < 0) return DbfFile::lockAppend();
+    appendLockFileSize = std::exchange(staleSize, -1);
+    return lockRegion(dbf::kLockBase + appendLockFileSize, recordSize + 1);
+  }
+  int64_t staleSize = -1;
+};
+
+TEST_F(DbfFileTest, AppendLockFromAStaleSizeIsTakenAgain) {
+  std::string name = dbftest::makeTable(dir, "PEOPLE", kFields, people(3));
+  DbfFile other(name), holder(name);
+  StaleAppendLock b(name);
+  other.open();
+  holder.open();
+  b.open();
+  b.staleSize = b.fileSize();
+  other.appendRecord();  // the size b computed its region from is gone
+  int64_t size = other.fileSize();
+  ASSERT_TRUE(holder.lockAppend());  // another program appends right now
+  b.appendRecord();                  // its stale region is free, but the current one is not
+  ASSERT_EQ(b.reports.size(), 1u);
+  EXPECT_EQ(b.reports[0], std::make_pair(5, 1206));
+  EXPECT_EQ(b.fileSize(), size);
+  EXPECT_FALSE(b.locked);
+  holder.unlockRecord();
+  b.appendRecord();
+  EXPECT_EQ(b.recNo, 5);
+  EXPECT_EQ(b.countRecords(), 5);
+}
+
 TEST_F(DbfFileTest, TableLockNestsAndExcludesOthers) {
   std::string name = dbftest::makeTable(dir, "PEOPLE", kFields, people(3));
   Recording<DbfFile> a(name), b(name);
