@@ -44,8 +44,14 @@ SortSpill::SortSpill() : DataFile("", platform::kOpenReadWriteCompat) {
   probing_ = false;
   if (attempt != Attempt::kCreated) {
     // The last chance: here a failure is reported as it stands.
-    assign(inDirectory(gFallbackDirectory, uniqueName() + ".CPL"));
-    createFile(1);
+    attempt = tryCreateIn(gFallbackDirectory);
+    if (attempt == Attempt::kNameTooLong) {
+      lastError = platform::kDosPathNotFound;
+      error(lastError, kInfoCreate);
+    } else if (attempt == Attempt::kRefused && !isOpen() && lastError == 0) {
+      lastError = platform::kDosFileExists;  // every name tried was taken
+      error(lastError, kInfoCreate);
+    }
   }
   nextFreePage = 0;
 }
@@ -56,6 +62,7 @@ SortSpill::Attempt SortSpill::tryCreateIn(const std::string& directory) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     std::string path = inDirectory(directory, uniqueName() + ".CPL");
     assign(path);
+    lastError = 0;
     if (fileName != path) return Attempt::kNameTooLong;  // a shortened name could be another file's
     if (exists) continue;
     createFile(1);

@@ -66,6 +66,16 @@ TEST_F(ListTest, FallsBackWhereTheDirectoryRefusesIt) {
   EXPECT_EQ(list.getItem(5)->tag(), 4);
   releaseSpillFile();
   EXPECT_TRUE(spillFilesIn(fallback.path()).empty());
+
+  testing_hooks::setSpillDirectories(blocker, blocker);  // nowhere to go: a run-time error on creating
+  try {
+    PagedList none(8, kInsertionOrder);
+    FAIL() << "no error raised";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.info(), 1108);
+    EXPECT_NE(e.subject().find(".CPL"), std::string::npos);
+  }
+  EXPECT_EQ(spillFile(), nullptr);
 }
 
 // A read-only directory. Root writes anywhere, so under root the child drops to an ordinary user first.
