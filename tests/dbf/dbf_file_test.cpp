@@ -363,7 +363,8 @@ TEST_F(DbfFileTest, AppendLockFromAStaleSizeIsTakenAgain) {
   holder.open();
   b.open();
   b.staleSize = b.fileSize();
-  other.appendRecord();  // the size b computed its region from is gone
+  other.appendRecord();  // two appends: the stale region no longer touches the current one
+  other.appendRecord();
   int64_t size = other.fileSize();
   ASSERT_TRUE(holder.lockAppend());  // another program appends right now
   b.appendRecord();                  // its stale region is free, but the current one is not
@@ -373,8 +374,8 @@ TEST_F(DbfFileTest, AppendLockFromAStaleSizeIsTakenAgain) {
   EXPECT_FALSE(b.locked);
   holder.unlockRecord();
   b.appendRecord();
-  EXPECT_EQ(b.recNo, 5);
-  EXPECT_EQ(b.countRecords(), 5);
+  EXPECT_EQ(b.recNo, 6);
+  EXPECT_EQ(b.countRecords(), 6);
 }
 
 TEST_F(DbfFileTest, TableLockNestsAndExcludesOthers) {
