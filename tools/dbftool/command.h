@@ -30,6 +30,10 @@ const std::vector<Command>& commands();
 // The commands themselves (one file each).
 int runInfo(const std::vector<std::string>& args, Output& out);
 int runDump(const std::vector<std::string>& args, Output& out);
+int runCreateIndex(const std::vector<std::string>& args, Output& out);
+int runReindex(const std::vector<std::string>& args, Output& out);
+int runCheck(const std::vector<std::string>& args, Output& out);
+int runList(const std::vector<std::string>& args, Output& out);
 
 // Reports wrong arguments for a command on stderr; answers kExitUsage.
 int usageError(const std::string& command, const std::string& problem);

@@ -2,9 +2,14 @@
 //
 //   dbftool info TABLE          version, date of last update, record count, fields
 //   dbftool dump TABLE [--csv]  every record (number, deleted mark, fields, memo texts)
+//   dbftool create-index TABLE INDEX EXPRESSION   a new index for a key expression
+//   dbftool reindex TABLE INDEX...                each index built again from the table
+//   dbftool check TABLE INDEX...                  each index checked against the table
+//   dbftool list INDEX [FILE]                     the text listing of an index
 //
-// TABLE is named as in the program: with or without ".DBF", in any case. Engine failures end the tool
-// as they end the program: "Runtime error N" and the explaining line on stderr, exit status N.
+// TABLE is named as in the program: with or without ".DBF", in any case (INDEX likewise with or without
+// ".NDX"). Engine failures end the tool as they end the program: "Runtime error N" and the explaining
+// line on stderr, exit status N.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +19,7 @@
 #include "base/exit_hooks.h"
 #include "base/runtime_error.h"
 #include "dbftool/command.h"
+#include "lists/paged_list.h"
 #include "util/dates.h"
 
 namespace dbftool {
@@ -32,7 +38,7 @@ void printHelp(std::FILE* stream) {
   std::fprintf(stream, "usage: dbftool COMMAND ARGUMENTS\n\n");
   for (const Command& c : commands()) {
     std::string line = std::string(c.name) + " " + c.usage;
-    std::fprintf(stream, "  %-28s %s\n", line.c_str(), c.summary);
+    std::fprintf(stream, "  %-36s %s\n", line.c_str(), c.summary);
   }
 }
 
@@ -62,6 +68,7 @@ int main(int argc, char** argv) {
   }
   dbf::DataFile::initLayer();
   dbf::initDateSettings();
+  dbf::PagedList::initLayer();  // an index build's spill file is erased at exit
   Output out(stdout);
   try {
     int status = command->run(std::vector<std::string>(argv + 2, argv + argc), out);

@@ -1,0 +1,132 @@
+// IndexedTable: a table with its memo file, up to 64 open indexes kept current on every write and
+// append, navigation in index order, and a read cache for reading in record order.
+//
+// Indexes: openIndexList opens a comma-separated list of index names; the first becomes the master
+// (controlling) index, which alone orders goTo/skip and answers seekKey. Every open index is updated
+// after each appendRecord and writeRecordAt (deleteRecord and undeleteRecord write the record alone and
+// leave the keys as they are).
+//
+// Key upkeep that scales: a rewrite first reads the record as it stands in the file, under the record's
+// lock, and evaluates each index's key on it; the index then finds the record's entry under that old key,
+// walking only the run of equal keys (a few page reads), and moves it when the key changed. Only when the
+// entry is not under the old key (the file was changed without this index) does it walk the whole index.
+// The record's lock is held from before that read until every index is updated, and an append holds
+// the append region until the new record's keys are in, so two programs never update the keys of one
+// record in the wrong order and nobody rewrites a new record before its keys exist.
+//
+// Navigation (goTo, skip): with a master index the moves follow it and only the landing record is read;
+// records for which recordVisible() is false are passed over. Moving off an end of an index that holds
+// no keys leaves the table where it is with eof or bof set.
+//
+// Read cache: when switched on (setReadCache), records are read from a buffer of up to 32 KB filled by
+// one read, so reading in record order costs one read per buffer; every write empties it. Moves through
+// the index read with the cache off.
+//
+// Memo fields: a table with version 0x83 or 0x8B owns a DbtMemo; any other table (0xF5 included) has
+// none, and then memo() is null, readMemoField loads nothing, writeMemoField is refused (1004, 2104) and
+// setMemoLine does nothing.
+//
+// Ownership and lifetime: the creator owns the table; the table owns its memo object and its indexes and
+// disposes of them when it is closed or destroyed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf_table.h"
+#include "index/key_descriptor.h"
+#include "index/table_index.h"
+#include "memo/dbt_memo.h"
+
+namespace dbf {
+
+constexpr int kMaxOpenIndexes = 64;
+constexpr int kMaxReadCache = 32768;
+constexpr int kReadCacheReserve = 16384;  // left free on the heap when the largest block is small
+constexpr int kMaxIndexNameInList = 64;
+
+class IndexedTable : public DbfTable {
+ public:
+  // Opens the table's header (Part of DbfFile) and, for version 0x83 or 0x8B, binds its memo file.
+  explicit IndexedTable(const std::string& name);
+  ~IndexedTable() override;
+
+  // --- Replaced operations of the table ---
+  void close() override;
+  void readBlock(int64_t offset, void* buffer, int64_t count) override;
+  void writeBlock(int64_t offset, const void* buffer, int64_t count) override;
+  int lock(int64_t offset, int64_t length) override;
+  void appendRecord() override;
+  void goTo(int32_t n) override;
+  void open() override;
+  void writeRecordAt(int32_t n) override;
+
+  // --- Operations added by the indexed table ---
+  // Finds `key` in the master index and reads its record; false (and no move) without a master.
+  virtual bool seekKey(const std::string& key);
+  virtual void compileKey(const std::string& expression, KeyDescriptor& descriptor);
+  // The key text of the buffered record: the stored texts of the key's fields, at most 255 bytes.
+  virtual std::string evaluateKey(const KeyDescriptor& descriptor);
+  // Line n (from 1) of the memo lines, inserted before the line that is there.
+  virtual void setMemoLine(int n, const std::string& text);
+  virtual void setReadCache(bool on);
+  virtual void skip(int32_t n);
+  virtual void reportProgress(int32_t phase, int32_t count, int32_t pass);
+  virtual bool recordVisible();
+
+  // Closes every open index and opens the names of `list` (comma-separated, blanks ignored, names
+  // without ".NDX"); the first one opened becomes the master. An empty list leaves no index open.
+  void openIndexList(const std::string& list);
+  // Puts an opened index into the first free slot; the first becomes master. -1 (and the index is
+  // disposed of) when all 64 slots are taken.
+  int addIndex(std::unique_ptr<TableIndex> index);
+  void readMemoField(const std::string& name);
+  void writeMemoField(const std::string& name);
+
+  // The key text an index files the buffered record under: evaluateKey, except that a numeric key whose
+  // field holds only the overflow fill "*" is taken as blank, that is 0, as the field reads.
+  std::string keyTextFor(const KeyDescriptor& descriptor);
+  std::string indexKeyText(const TableIndex& index) { return keyTextFor(index.keyDescriptor); }
+
+  TableIndex* master() const { return master_; }
+  int masterSlot() const { return masterSlot_; }
+  TableIndex* indexAt(int slot) const;  // slot 1..64; null when free or out of range
+  int openIndexCount() const;
+  DbtMemo* memo() const { return memo_.get(); }
+  bool cacheOn() const { return cacheOn_; }
+  int cacheSize() const { return cacheSize_; }
+
+  bool found = false;  // the result of the last seekKey
+
+  // Deleted records are shown (visible); nothing in the system changes it.
+  static bool showDeleted;
+
+ protected:
+  // The keys of record n as it stands in the file, one per slot (empty for free slots); false when the
+  // record could not be read.
+  bool storedRecordKeys(int32_t n, std::array<std::string, kMaxOpenIndexes + 1>& keys);
+  // Holds the append region (as appendRecord takes it) until unlockRecord.
+  bool holdAppendRegion();
+  void disposeIndexes();
+
+ private:
+  template <typename Attempt>
+  static bool retryLock(Attempt attempt);
+
+  std::unique_ptr<DbtMemo> memo_;
+  std::array<std::unique_ptr<TableIndex>, kMaxOpenIndexes + 1> indexes_;  // slot 0 unused
+  TableIndex* master_ = nullptr;
+  int masterSlot_ = -1;
+
+  bool cacheOn_ = false;
+  std::vector<uint8_t> cache_;
+  int cacheSize_ = 0;
+  int64_t cacheFirst_ = -1;  // file offset of cache_[0]; -1 when empty
+  int64_t cacheLast_ = -1;   // offset of the last record lying wholly in the cache
+  std::vector<uint8_t> storedRecord_;  // scratch for the record as it stands in the file
+};
+
+}  // namespace dbf

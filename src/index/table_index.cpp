@@ -1,0 +1,193 @@
+// TableIndex: opening against a table (key compilation and the header check), the upkeep of a rewritten
+// record through its old key, and the keys and sort texts of a rebuild.
+//
+// Sort texts of numeric keys: the build's sort list orders its items by their text bytes, and the build
+// reads each numeric item's text as a decimal number. A numeric key is therefore filed under 16 letters
+// that spell the order of its value (the 8-byte double turned into an unsigned number that ascends with
+// the value, one letter per 4 bits, from an alphabet without "E", which the number reader would take for
+// an exponent), followed by the number's own text. The number reader passes over the letters, so the
+// build encodes exactly the value the record's key has. Date keys kept as doubles are filed as their
+// 8-digit stored date (8 blanks for no date), which sorts like the day number.
+#include "index/table_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/runtime_error.h"
+#include "index/indexed_table.h"
+#include "index/lock_pause.h"
+#include "index/numeric_key.h"
+#include "util/dates.h"
+#include "util/text.h"
+
+namespace dbf {
+
+using namespace ndx;
+
+namespace {
+
+constexpr char kOrderLetters[] = "ABCDFGHIJKLMNOPQ";  // ascending, without E
+constexpr int kOrderPrefix = 16;
+
+// The double's bytes as an unsigned number that orders like the value (-0 just below +0).
+uint64_t valueOrder(const uint8_t bytes[kNumericKeyBytes]) {
+  uint64_t bits = 0;
+  for (int i = kNumericKeyBytes - 1; i >= 0; --i) bits = (bits << 8) | bytes[i];
+  return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+// A decimal text of the double in `bytes` that the number reader turns back into the same value.
+std::string canonicalNumber(const uint8_t bytes[kNumericKeyBytes]) {
+  double value;
+  std::memcpy(&value, bytes, sizeof value);
+  if (std::isinf(value)) return value < 0 ? "-1E999" : "1E999";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17E", value);
+  return text;
+}
+
+}  // namespace
+
+std::string indexNameOf(const std::string& fileName) {
+  std::string name = upperCase(trimRight(fileName));
+  size_t cut = name.find_last_of(":\\/");
+  if (cut != std::string::npos) name = name.substr(cut + 1);
+  return name.substr(0, kMaxIndexNameLength);
+}
+
+TableIndex::TableIndex(IndexedTable& owner, const std::string& name) : NdxIndex(name), table(owner) {
+  keyDescriptor.indexName = indexNameOf(name);
+  if (!usable()) return;
+  table.compileKey(keyExpression(), keyDescriptor);
+  char type = indexKeyType(keyDescriptor);
+  bool numericFile = keyTypeByte() == kNumericKeyType;
+  std::string why;
+  if (type == 'C' && numericFile) {
+    why = "the header marks the keys numeric, but the key expression " + keyExpression() + " gives character keys";
+  } else if (type == 'N' && !numericFile) {
+    why = "the key expression " + keyExpression() + " gives numeric keys, but the header marks the keys as characters";
+  } else if (type != 'C' && keyLength() != kNumericKeyBytes) {
+    why = std::string("a ") + (type == 'N' ? "numeric" : "date") + " key needs a key length of 8, the header gives " +
+          std::to_string(keyLength());
+  }
+  if (!why.empty()) {
+    reportDamage(kErrDamagedNdx, kInfoOpenIndex, why);
+    usable_ = false;  // the error was answered: an index that does not fit its key is never touched
+    return;
+  }
+  setKeyType(type);
+  buildPass = 0;
+}
+
+void TableIndex::updateIndexKey(int32_t recNo, const KeyDescriptor& descriptor, bool newRecord) {
+  updateKey(recNo, table.keyTextFor(descriptor), newRecord);
+}
+
+void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText) {
+  if (!usable()) return;
+  std::string savedKey = currentKey;
+  int32_t savedRecNo = currentRecNo;
+  std::string newKey = fullKey(makeKey(newKeyText));
+  // The old key only guides the search; a text that does not convert leaves the walk to find the entry.
+  bool oldKnown = true;
+  if (numericKeys() && keyType() == 'N') {
+    uint8_t bytes[kNumericKeyBytes];
+    oldKnown = encodeNumber(oldKeyText, bytes) == 0;
+  }
+  std::string oldKey = oldKnown ? builtKey(oldKeyText) : std::string();
+  ExactKeysScope exact;
+  if (!lockHeaderPage()) return;
+  struct Unlock {
+    DataFile& file;
+    ~Unlock() {
+      try {
+        if (file.locked) file.unlock();
+      } catch (...) {
+      }
+    }
+  } unlockLater{*this};
+  try {
+    if (!(oldKnown && walkRunTo(oldKey, recNo)) && !locateRecord(recNo)) return;
+    const uint8_t* entry = currentEntryOf();
+    if (entry == nullptr || std::memcmp(entry + kEntryKeyOffset, newKey.data(), newKey.size()) == 0) return;
+    deleteKey();
+    insertKey(recNo, newKey);
+  } catch (const Abandon&) {
+    clearPath();
+  }
+  currentKey = savedKey;
+  currentRecNo = savedRecNo;
+}
+
+void TableIndex::buildProgress(int32_t count) {
+  if (count == 1) ++buildPass;
+  table.reportProgress(2, count, buildPass);
+}
+
+int TableIndex::lock(int64_t offset, int64_t length) {
+  bool heldBefore = locked;
+  int result = NdxIndex::lock(offset, length);
+  if (result == platform::kDosLockViolation && !heldBefore) pauseAfterRefusedLock();
+  return result;
+}
+
+void TableIndex::truncate(int64_t offset) {
+  if (!(rebuilding_ && shared && locked)) {
+    NdxIndex::truncate(offset);
+    return;
+  }
+  if (offset == -1) offset = position;
+  lastError = file_.truncate(static_cast<uint64_t>(offset));
+  if (lastError != 0) error(lastError, kInfoTruncate);
+}
+
+bool TableIndex::beginRebuild() {
+  if (!usable()) return false;
+  if (!lockHeaderPage()) return false;
+  rebuilding_ = true;
+  return true;
+}
+
+void TableIndex::endRebuild() {
+  rebuilding_ = false;
+  if (locked) unlock();
+}
+
+std::string TableIndex::builtKey(const std::string& keyText) const {
+  if (!numericKeys()) {
+    std::string key = keyText.substr(0, static_cast<size_t>(keyLength()));
+    key.resize(static_cast<size_t>(keyLength()), ' ');
+    return key;
+  }
+  std::string text = keyType() == 'D' ? std::to_string(textToDay(keyText)) : keyText;
+  uint8_t bytes[kNumericKeyBytes];
+  encodeNumber(text, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), kNumericKeyBytes);
+}
+
+int TableIndex::sortTextWidth() const {
+  if (!numericKeys()) return keyLength();
+  if (keyType() == 'D') return 8;
+  return std::min(kMaxKeyLength, kOrderPrefix + std::max<int>(keyDescriptor.keyLength, 1));
+}
+
+std::string TableIndex::sortText(const std::string& keyText) const {
+  if (!numericKeys()) return builtKey(keyText);
+  if (keyType() == 'D') {
+    DayNumber day = textToDay(keyText);
+    return day < 0 ? std::string(8, ' ') : dayToStored(day);
+  }
+  uint8_t bytes[kNumericKeyBytes];
+  encodeNumber(keyText, bytes);
+  uint64_t order = valueOrder(bytes);
+  std::string text(kOrderPrefix, ' ');
+  for (int i = kOrderPrefix - 1; i >= 0; --i, order >>= 4) text[static_cast<size_t>(i)] = kOrderLetters[order & 15];
+  std::string number = trimLeft(trimRight(keyText));
+  size_t room = static_cast<size_t>(sortTextWidth() - kOrderPrefix);
+  text += number.size() <= room ? number : canonicalNumber(bytes);
+  return text;
+}
+
+}  // namespace dbf

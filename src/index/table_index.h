@@ -1,0 +1,74 @@
+// TableIndex: an NDX index bound to the table whose records it orders.
+//
+// Opening compiles the index's key expression on the table and checks the result against the file's
+// header before anything is searched or written: a numeric key in a file of character keys, a character
+// key in a file of numeric keys, or a numeric or date key whose file key length is not 8 would make every
+// update corrupt an index that other programs read, so such a file is refused as a damaged index (1010).
+// A date key in a file whose key type byte is 0 is kept as the date's 8-character stored text, the form
+// several xBase libraries write; with type byte 1 it is the double of the day number.
+//
+// Key upkeep: updateIndexKey is the plain upkeep (evaluate the key, then updateKey); rewriteKey moves the
+// entry of a rewritten record given the key it had before the write, finding the old entry by its key
+// and the run of equal keys instead of walking the whole index.
+//
+// Locks: a refused lock attempt (another program holds the region) pauses briefly before the caller's
+// next attempt, so the retries of an update span a wait instead of a burst (see lock_pause.h). While
+// rebuildIndex holds the header-page lock, the index may be cut to its header although the file is
+// shared: the lock keeps every cooperating program's update out.
+//
+// Ownership and lifetime: owned by its table (one of its 64 slots) or by whoever opened it standalone;
+// the table must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "index/key_descriptor.h"
+#include "index/ndx_index.h"
+
+namespace dbf {
+
+class IndexedTable;
+
+class TableIndex : public NdxIndex {
+ public:
+  // Opens `name` + ".NDX", compiles its key expression on `table` and checks it against the header.
+  TableIndex(IndexedTable& table, const std::string& name);
+
+  // The Part's upkeep: the key of the buffered record, then updateKey.
+  virtual void updateIndexKey(int32_t recNo, const KeyDescriptor& descriptor, bool newRecord);
+  // updateKey for a rewritten record whose key before the write was `oldKeyText`: the old entry is found
+  // under that key (walking only its run of equal keys), else by the walk from the first entry. The
+  // result and the position afterwards are those of updateKey(recNo, newKeyText, false).
+  void rewriteKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText);
+
+  void buildProgress(int32_t count) override;
+  int lock(int64_t offset, int64_t length) override;
+  void truncate(int64_t offset) override;
+
+  // Holds the header-page lock (retrying like an update) and allows the file to be cut while held;
+  // false after reporting (5, 5103). endRebuild releases it.
+  bool beginRebuild();
+  void endRebuild();
+
+  // The stored key the build gives a key text: like makeKey, but a number that does not convert gives
+  // the value of the characters understood instead of an error. Full key length.
+  std::string builtKey(const std::string& keyText) const;
+  // The text under which the build's sort list files a key text: character keys as their key-length
+  // bytes; numeric keys prefixed so that the list's byte order is the order of their values.
+  std::string sortText(const std::string& keyText) const;
+  int sortTextWidth() const;
+
+  IndexedTable& table;
+  int16_t buildPass = 0;
+  KeyDescriptor keyDescriptor;
+
+ private:
+  bool rebuilding_ = false;
+};
+
+// The index name of a file name: trailing blanks removed, upper case, cut after the last ':', '\' or
+// '/', at most 10 characters.
+std::string indexNameOf(const std::string& fileName);
+
+}  // namespace dbf

@@ -1,0 +1,29 @@
+// dbftool reindex TABLE INDEX...: empties each index and builds it again from the table, bottom-up from
+// the sorted keys of all records (deleted ones included). Numeric and date keys come out in the order
+// of their values. The index keeps its key expression and header; only its tree is made new.
+//
+// Run it while no other program uses the table: the rebuild holds each index's header-page lock, so a
+// cooperating program's update waits (and gives up after its retries) instead of writing into it.
+#include "dbftool/command.h"
+#include "dbftool/cp437.h"
+#include "dbftool/index_name.h"
+#include "dbftool/table_name.h"
+#include "index/index_maintenance.h"
+
+namespace dbftool {
+
+int runReindex(const std::vector<std::string>& args, Output& out) {
+  if (args.size() < 2) return usageError("reindex", "give a table and at least one index");
+  dbf::IndexedTable table(tableBaseName(args[0]));
+  table.open();
+  int32_t records = table.countRecords();
+  for (size_t i = 1; i < args.size(); ++i) {
+    dbf::TableIndex index(table, indexBaseName(args[i]));
+    dbf::rebuildIndex(table, index);
+    out << toUtf8(index.fileName) << ": rebuilt from " << static_cast<long long>(records) << " records\n";
+  }
+  table.close();
+  return 0;
+}
+
+}  // namespace dbftool
