@@ -5,7 +5,9 @@
 // DIR (created when missing) gets CUSTOMER.DBF (dBASE III with memo file) and CUSTOMER.DBT: 200
 // customers with character, numeric, date, logical and memo fields, names in code page 437 (accents,
 // umlauts), some records marked deleted, memos from none to several kilobytes. The data is the same on
-// every run (a fixed pseudo-random sequence), so the demo looks the same everywhere.
+// every run (a fixed pseudo-random sequence), so the demo looks the same everywhere. Three indexes are
+// made for it the way `dbftool create-index` makes them: CUSTNAME.NDX (NAME, character keys),
+// CUSTBAL.NDX (BALANCE, numeric keys) and CUSTDATE.NDX (SINCE, date keys).
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/data_file.h"
+#include "base/exit_hooks.h"
+#include "index/index_maintenance.h"
+#include "lists/paged_list.h"
+#include "util/dates.h"
 #include "writer/dbf_writer.h"
 #include "writer/dbt_writer.h"
 
@@ -125,6 +132,15 @@ void writeCustomers(const std::string& dir) {
   memos.finish();
 }
 
+void writeCustomerIndexes(const std::string& dir) {
+  dbf::IndexedTable table(dir + "/CUSTOMER");
+  table.open();
+  dbf::createIndex(table, dir + "/CUSTNAME", "NAME");
+  dbf::createIndex(table, dir + "/CUSTBAL", "BALANCE");
+  dbf::createIndex(table, dir + "/CUSTDATE", "SINCE");
+  table.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,12 +148,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: demogen DIR\n");
     return 64;
   }
+  dbf::DataFile::initLayer();
+  dbf::initDateSettings();
+  dbf::PagedList::initLayer();
   try {
     std::filesystem::create_directories(argv[1]);
     writeCustomers(argv[1]);
+    writeCustomerIndexes(argv[1]);
   } catch (const std::exception& e) {
+    dbf::runExitHooks();
     std::fprintf(stderr, "demogen: %s\n", e.what());
     return 1;
   }
+  dbf::runExitHooks();
   return 0;
 }
