@@ -2,14 +2,19 @@
 // holds a comma, a double quote, CR or LF enclosed in double quotes with its quotes doubled.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <string_view>
 
 namespace dbftool {
 
 constexpr std::string_view kCsvRecordEnd = "\r\n";
 
-// Appends one field (code page 437 text) in its CSV form, converted to UTF-8. No separator is added.
-void appendCsvField(std::string& out, std::string_view text);
+// The most bytes writeCsvField writes for a text of n bytes (every byte a 3-byte character or a doubled
+// quote, and the enclosing quotes).
+constexpr size_t csvFieldBound(size_t n) { return 3 * n + 2; }
+
+// Writes one field (code page 437 text) in its CSV form, converted to UTF-8, at `out`; no separator is
+// added. Answers the end of what was written.
+char* writeCsvField(char* out, std::string_view text);
 
 }  // namespace dbftool

@@ -27,14 +27,15 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(first, last - first);
 }
 
-void appendNumber(std::string& out, int32_t n) {
+char* writeNumber(char* out, int32_t n) {
   char digits[16];
   int length = 0;
   do {
     digits[length++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (length > 0) out += digits[--length];
+  while (length > 0) *out++ = digits[--length];
+  return out;
 }
 
 class Dumper {
@@ -46,30 +47,43 @@ class Dumper {
   }
 
   void csv() {
-    std::string& buffer = out_.buffer();
-    buffer += "recno,deleted";
+    out_ << "recno,deleted";
     for (const dbf::FieldDescriptor& f : table_.fields) {
-      buffer += ',';
-      appendCsvField(buffer, f.name.substr(0, 10));
+      std::string_view name = std::string_view(f.name).substr(0, 10);
+      char* p = out_.room(1 + csvFieldBound(name.size()));
+      *p++ = ',';
+      out_.advance(writeCsvField(p, name));
     }
-    buffer += kCsvRecordEnd;
+    out_ << kCsvRecordEnd;
+    // The room a record needs when no field is a memo: its number, mark, separators and fields.
+    size_t bound = 16 + kCsvRecordEnd.size();
+    for (const dbf::FieldDescriptor& f : table_.fields) bound += 1 + csvFieldBound(f.length);
     for (table_.goTo(dbf::kMoveFirst); !table_.eof && !table_.bof; table_.goTo(dbf::kMoveNext)) {
-      appendNumber(buffer, table_.recNo);
-      buffer += table_.deleted ? ",*" : ",";
+      char* p = out_.room(bound);
+      p = writeNumber(p, table_.recNo);
+      *p++ = ',';
+      if (table_.deleted) *p++ = '*';
       for (const dbf::FieldDescriptor& f : table_.fields) {
-        buffer += ',';
-        appendCsvField(buffer, value(f));
+        if (f.type == 'M') {  // a memo may be any length: room asked for it alone
+          out_.advance(p);
+          std::string_view memo = value(f);
+          p = out_.room(1 + csvFieldBound(memo.size()) + bound);
+          *p++ = ',';
+          p = writeCsvField(p, memo);
+          continue;
+        }
+        *p++ = ',';
+        p = writeCsvField(p, trimBlanks(table_.fieldBytes(f)));
       }
-      buffer += kCsvRecordEnd;
-      out_.written();
+      std::memcpy(p, kCsvRecordEnd.data(), kCsvRecordEnd.size());
+      out_.advance(p + kCsvRecordEnd.size());
     }
   }
 
   void plain() {
-    std::string& buffer = out_.buffer();
+    std::string buffer;
     for (table_.goTo(dbf::kMoveFirst); !table_.eof && !table_.bof; table_.goTo(dbf::kMoveNext)) {
-      buffer += "Record ";
-      appendNumber(buffer, table_.recNo);
+      buffer = "Record " + std::to_string(table_.recNo);
       buffer += table_.deleted ? " (deleted)\n" : "\n";
       for (const dbf::FieldDescriptor& f : table_.fields) {
         std::string name = f.name.substr(0, 10);
@@ -89,7 +103,7 @@ class Dumper {
           buffer.append(nameWidth_ + 4, ' ');
         }
       }
-      out_.written();
+      out_ << buffer;
     }
   }
 

@@ -1,0 +1,220 @@
+// Table engine throughput, each figure beside its physical floor measured in the same run:
+//   - sequential read of a 1,000,000-record table of 64-byte records through goTo(-3) / goTo(-1) with a
+//     read cache, beside a plain read of the same file (counter floor_ratio = engine / plain throughput;
+//     the target is at least 0.25);
+//   - typed reads of every field of every record, beside the same walk without field reads;
+//   - appending 100,000 records (each under the append lock, with its header update), beside 100,000
+//     plain writes of a record at the end of a file.
+//
+// The read cache is the one the indexed table puts in front of its readBlock: one read of up to 32 KB
+// (whole records) serves the records that follow in file order. It is set up here on a DbfTable so the
+// table engine is measured alone.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/data_file.h"
+#include "dbf/dbf_table.h"
+#include "platform/dos_file.h"
+#include "util/dates.h"
+#include "writer/dbf_writer.h"
+
+namespace {
+
+constexpr int kRecords = 1000000;
+constexpr int kAppends = 100000;
+
+const std::vector<dbf::writer::FieldSpec> kFields = {
+    {"ID", 'N', 8},      {"NAME", 'C', 20},        {"CITY", 'C', 14}, {"BORN", 'D', 8},
+    {"AMOUNT", 'N', 10, 2}, {"ACTIVE", 'L', 1}, {"QTY", 'N', 2},
+};  // 63 bytes of fields: records of 64 bytes
+
+// A table with the read cache of the indexed table: records served from one buffer of up to 32 KB.
+class CachedTable : public dbf::DbfTable {
+ public:
+  explicit CachedTable(const std::string& name) : DbfTable(name) {
+    int64_t size = 32768 / recordSize * recordSize;
+    cache_.resize(static_cast<size_t>(std::max<int64_t>(size, recordSize)));
+  }
+  void readBlock(int64_t offset, void* buffer, int64_t count) override {
+    if (offset < headerSize) return DataFile::readBlock(offset, buffer, count);
+    if (first_ < 0 || offset < first_ || offset > last_) {
+      DataFile::readBlock(offset, cache_.data(), static_cast<int64_t>(cache_.size()));
+      first_ = offset;
+      last_ = offset + transferred - recordSize;
+    }
+    if (offset > last_) {
+      transferred = 0;
+      return;
+    }
+    std::memcpy(buffer, cache_.data() + (offset - first_), recordSize);
+    transferred = recordSize;
+  }
+  void writeBlock(int64_t offset, const void* buffer, int64_t count) override {
+    DataFile::writeBlock(offset, buffer, count);
+    first_ = -1;
+  }
+
+ private:
+  std::vector<uint8_t> cache_;
+  int64_t first_ = -1, last_ = -1;
+};
+
+struct Workspace {
+  std::string dir;
+  std::string table;  // without extension
+  int64_t bytes = 0;
+  double plainReadSeconds = 0;  // best of several plain reads of the whole file
+
+  Workspace() {
+    dbf::DataFile::initLayer();
+    dbf::initDateSettings();
+    dir = (std::filesystem::temp_directory_path() / "dbf-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) std::abort();
+    table = dir + "/MILLION";
+    dbf::writer::DbfWriter w(table + ".DBF", kFields);
+    char id[16], amount[16];
+    for (int i = 1; i <= kRecords; ++i) {
+      std::snprintf(id, sizeof id, "%d", i);
+      std::snprintf(amount, sizeof amount, "%d.%02d", (i * 37) % 100000, i % 100);
+      w.add({id, "Customer name " + std::to_string(i % 997), "City " + std::to_string(i % 113),
+             "19" + std::to_string(50 + i % 50) + "0" + std::to_string(1 + i % 9) + "15", amount,
+             i % 3 ? "T" : "F", std::to_string(i % 99)},
+            i % 50 == 0);
+    }
+    w.finish();
+    bytes = static_cast<int64_t>(std::filesystem::file_size(table + ".DBF"));
+    plainReadSeconds = 1e9;
+    for (int pass = 0; pass < 3; ++pass) {
+      auto start = std::chrono::steady_clock::now();
+      if (plainRead() != bytes) std::abort();
+      plainReadSeconds = std::min(plainReadSeconds,
+                                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  ~Workspace() { std::filesystem::remove_all(dir); }
+
+  // The floor: the whole file read front to back in 32 KB reads.
+  int64_t plainRead() const {
+    platform::DosFile f;
+    if (f.open(table + ".DBF", platform::kOpenReadWriteDenyNone) != 0) std::abort();
+    std::vector<char> buffer(32768);
+    int64_t total = 0;
+    size_t got = 0;
+    do {
+      f.readAt(static_cast<uint64_t>(total), buffer.data(), buffer.size(), got);
+      total += static_cast<int64_t>(got);
+    } while (got > 0);
+    return total;
+  }
+};
+
+Workspace& workspace() {
+  static Workspace w;
+  return w;
+}
+
+void reportAgainstFloor(benchmark::State& state, double seconds, int64_t records) {
+  Workspace& w = workspace();
+  state.SetItemsProcessed(records);
+  state.SetBytesProcessed(state.iterations() * w.bytes);
+  double perPass = seconds / static_cast<double>(state.iterations());
+  state.counters["floor_ratio"] = w.plainReadSeconds / perPass;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+  Workspace& w = workspace();
+  for (auto _ : state) benchmark::DoNotOptimize(w.plainRead());
+  state.SetBytesProcessed(state.iterations() * w.bytes);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_SequentialGoTo(benchmark::State& state) {
+  Workspace& w = workspace();
+  CachedTable t(w.table);
+  t.open();
+  int64_t records = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (t.goTo(dbf::kMoveFirst); !t.eof; t.goTo(dbf::kMoveNext)) ++records;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (records != state.iterations() * kRecords) state.SkipWithError("not every record was read");
+  reportAgainstFloor(state, seconds, records);
+}
+
+void BM_TypedReadsOfEveryField(benchmark::State& state) {
+  Workspace& w = workspace();
+  CachedTable t(w.table);
+  t.open();
+  int64_t records = 0;
+  double sum = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (t.goTo(dbf::kMoveFirst); !t.eof; t.goTo(dbf::kMoveNext), ++records) {
+      for (int n = 1; n <= t.fieldCount; ++n) {
+        switch (t.fields[static_cast<size_t>(n) - 1].type) {
+          case 'N': sum += t.getNumberAt(n); break;
+          case 'D': sum += t.getDateAt(n); break;
+          case 'L': sum += t.getLogicalAt(n); break;
+          default: sum += static_cast<double>(t.getFieldAt(n).size());
+        }
+      }
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  benchmark::DoNotOptimize(sum);
+  reportAgainstFloor(state, seconds, records);
+}
+
+// The floor of an append: one write of a record and its end mark at the end of the file.
+void BM_PlainAppendWrites(benchmark::State& state) {
+  Workspace& w = workspace();
+  std::string path = w.dir + "/PLAIN.DAT";
+  std::string record(65, 'x');
+  for (auto _ : state) {
+    platform::DosFile f;
+    f.create(path, platform::kOpenReadWriteDenyNone);
+    size_t put = 0;
+    for (int i = 0; i < kAppends; ++i) f.writeAt(static_cast<uint64_t>(i) * 64, record.data(), record.size(), put);
+  }
+  state.SetItemsProcessed(state.iterations() * kAppends);
+}
+
+void BM_AppendRecords(benchmark::State& state) {
+  Workspace& w = workspace();
+  int64_t appended = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string name = w.dir + "/APPEND";
+    dbf::writer::writeDbfFile(name + ".DBF", kFields, {});
+    {
+      dbf::DbfTable t(name);
+      t.open();
+      state.ResumeTiming();
+      for (int i = 1; i <= kAppends; ++i) {
+        t.blankRecord();
+        t.putNumberAt(1, i);
+        t.putFieldAt(2, "Appended customer");
+        t.appendRecord();
+      }
+      appended += t.countRecords();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  if (appended != state.iterations() * kAppends) state.SkipWithError("appends went missing");
+  state.SetItemsProcessed(appended);
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialGoTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedReadsOfEveryField)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainAppendWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AppendRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
