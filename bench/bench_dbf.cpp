@@ -4,14 +4,22 @@
 //     the target is at least 0.25);
 //   - typed reads of every field of every record, beside the same walk without field reads;
 //   - appending 100,000 records (each under the append lock, with its header update), beside 100,000
-//     plain writes of a record at the end of a file.
+//     plain writes of a record at the end of a file;
+//   - `dbftool dump --csv` of the million-record table (run as its own process, output to /dev/null):
+//     megabytes of table per second of wall time and of CPU time (target: 300 MB/s), its ratio to the
+//     plain read, and the tool's peak resident set (target: at most 16 MB).
 //
 // The read cache is the one the indexed table puts in front of its readBlock: one read of up to 32 KB
 // (whole records) serves the records that follow in file order. It is set up here on a DbfTable so the
 // table engine is measured alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -211,10 +219,52 @@ void BM_AppendRecords(benchmark::State& state) {
   state.SetItemsProcessed(appended);
 }
 
+// dbftool beside this program (or where DBFTOOL_BIN says).
+std::string dbftoolPath() {
+  if (const char* bin = std::getenv("DBFTOOL_BIN")) return bin;
+  return (std::filesystem::canonical("/proc/self/exe").parent_path() / "dbftool").string();
+}
+
+void BM_DumpCsv(benchmark::State& state) {
+  Workspace& w = workspace();
+  std::string tool = dbftoolPath();
+  if (!std::filesystem::exists(tool)) {
+    state.SkipWithError(("no dbftool at " + tool).c_str());
+    return;
+  }
+  double wallSeconds = 0, cpuSeconds = 0;
+  long peakKiB = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, 1);
+      execl(tool.c_str(), "dbftool", "dump", w.table.c_str(), "--csv", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("dbftool dump failed");
+    cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    peakKiB = std::max(peakKiB, usage.ru_maxrss);
+  }
+  double megabytes = static_cast<double>(w.bytes) * static_cast<double>(state.iterations()) / 1e6;
+  state.SetBytesProcessed(state.iterations() * w.bytes);
+  state.counters["wall_MB_per_s"] = megabytes / wallSeconds;
+  state.counters["cpu_MB_per_s"] = megabytes / cpuSeconds;
+  state.counters["floor_ratio"] = w.plainReadSeconds * static_cast<double>(state.iterations()) / wallSeconds;
+  state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequentialGoTo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedReadsOfEveryField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainAppendWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AppendRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DumpCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
