@@ -328,7 +328,8 @@ KeyStroke CursesTerminal::readKeyStroke() {
     RawInput in;
     if (!nextRaw(kPollMs, in)) continue;
     if (in.status == KEY_CODE_YES && in.value == KEY_RESIZE) {
-      present();
+      painted_ = false;  // repaint everything at the new size
+      clearok(curscr, TRUE);
       continue;
     }
     if (tooSmall()) continue;  // keys are not taken while the message shows

@@ -65,6 +65,7 @@ ModifiedCodes codesFor(BaseKey base) {
 
 KeyStroke keyForCharacter(uint8_t ch) {
   switch (ch) {
+    case 0: return extendedKey(0x03);  // Ctrl-@ (Ctrl-2), as the PC reports it
     case 13: return key::kEnter;
     case 27: return key::kEscape;
     case 8: return key::kBackspace;

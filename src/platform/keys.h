@@ -73,7 +73,8 @@ constexpr KeyStroke functionKey(int n) {  // 1..10
 }  // namespace key
 
 // The key that types code page 437 character `ch` on a US keyboard (control codes are the Ctrl+letter
-// keys; Enter, Tab, Backspace and Escape get their own scan codes; characters without a key get 0).
+// keys; Enter, Tab, Backspace and Escape get their own scan codes; characters without a key get 0;
+// NUL is Ctrl-2, an extended key).
 KeyStroke keyForCharacter(uint8_t ch);
 
 // Keys a terminal reports with modifiers, in the terms of the DOS codes.

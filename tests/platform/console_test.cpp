@@ -67,7 +67,7 @@ TEST(ConsoleTest, KeysForTypedCharacters) {
   const std::pair<uint8_t, KeyStroke> kCases[] = {
       {'a', {0x1E, 'a'}}, {'A', {0x1E, 'A'}}, {'z', {0x2C, 'z'}}, {'1', {0x02, '1'}}, {'0', {0x0B, '0'}},
       {' ', {0x39, ' '}}, {'?', {0x35, '?'}}, {25, {0x15, 25}},   {13, key::kEnter},  {27, key::kEscape},
-      {8, key::kBackspace}, {9, key::kTab},   {0x82, {0, 0x82}},
+      {8, key::kBackspace}, {9, key::kTab},   {0x82, {0, 0x82}},  {0, {0x03, 0}},
   };
   for (auto [ch, expected] : kCases) EXPECT_EQ(keyForCharacter(ch), expected) << int(ch);
 }
