@@ -100,7 +100,8 @@ void DataFile::reportDamage(int code, int info, const std::string& detail) {
 }
 
 void DataFile::assign(const std::string& name) {
-  fileName = name.size() > 80 ? name.substr(0, 80) : name;
+  // Names are kept whole: a Linux path may be longer than DOS allowed, and cutting it could name another file.
+  fileName = name;
   exists = !fileName.empty() && platform::fileExists(fileName);
   position = 0;
 }
@@ -157,7 +158,7 @@ void DataFile::rename(const std::string& newName) {
     error(lastError, kInfoRename);
     return;
   }
-  fileName = newName.size() > 80 ? newName.substr(0, 80) : newName;
+  fileName = newName;
 }
 
 int64_t DataFile::fileSize() {
