@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace platform {
@@ -138,6 +139,29 @@ TEST(KeyDecoderTest, GarbageInsideACsiSequenceEndsIt) {
   DecodeResult r = decodeEscapeSequence(esc("[1\r"), false);
   EXPECT_EQ(r.status, DecodeStatus::kIgnored);
   EXPECT_EQ(r.length, 3u);
+}
+
+TEST(KeyDecoderTest, AnyInputIsUsedUpInBoundedSteps) {
+  // Whatever a terminal (or line noise) sends, each call uses between 1 byte and all of its input once
+  // no more bytes are coming, and asks for more only while that can still complete a sequence.
+  std::mt19937 random(12345);
+  const std::string alphabet = "\x1b[O;~^$@0123456789ABCDHFPQRSZ[]abxyz\r\x7f\xc3\x80";
+  for (int round = 0; round < 20000; ++round) {
+    std::string input(1, '\x1b');
+    size_t length = random() % 40;
+    for (size_t i = 0; i < length; ++i) input.push_back(alphabet[random() % alphabet.size()]);
+    DecodeResult atEnd = decodeEscapeSequence(input, true);
+    ASSERT_NE(atEnd.status, DecodeStatus::kIncomplete) << round;
+    ASSERT_GE(atEnd.length, 1u) << round;
+    ASSERT_LE(atEnd.length, input.size()) << round;
+    DecodeResult waiting = decodeEscapeSequence(input, false);
+    if (waiting.status != DecodeStatus::kIncomplete) {
+      ASSERT_GE(waiting.length, 1u) << round;
+      ASSERT_LE(waiting.length, input.size()) << round;
+    } else {
+      ASSERT_LE(input.size(), 32u) << round;  // a longer prefix is garbage, not a key
+    }
+  }
 }
 
 TEST(KeyDecoderTest, KeysWithModifiersFollowThePcTable) {
