@@ -12,8 +12,9 @@
 // the length a dBASE IV memo gives, or at the end of the file, whichever comes first; what was read up
 // to there is the memo.
 //
-// Saving streams the lines (text, tag byte, 0x0A) into the working buffer, writing each block as it
-// fills, then the layout's end mark, then zeros to the end of the last block. The whole save holds a
+// Saving streams the lines (text, tag byte, 0x0A) into the working buffer block by block (full blocks
+// are gathered and written several at a time), then the layout's end mark, then zeros to the end of
+// the last block. Long memos are read through a window of several blocks the same way. The whole save holds a
 // lock on the first byte of the file, so saves of several programs never interleave; loads take no lock
 // (a memo is placed before its block number is stored in a record, so a reader never sees it half
 // written in place unless it is rewritten where it stands).
@@ -163,7 +164,6 @@ inline bool isOrdinary(uint8_t c) { return c != 0x1A && c != kSoftReturn && c !=
 
 // Cuts a line that grew one past the width after its last space or hyphen (at the width when it has
 // none); the cut-off start becomes a soft line.
-
 void DbtMemo::wrapLine(std::string& line) {
   size_t k = line.size();
   while (k > 0 && line[k - 1] != ' ' && line[k - 1] != '-') --k;
