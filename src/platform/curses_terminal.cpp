@@ -42,8 +42,8 @@ constexpr int kPollMs = 100;
 void stayOnNormalScreen() {
   char* enter = tigetstr("smcup");
   char* leave = tigetstr("rmcup");
-  auto present = [](char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] != '\0'; };
-  if (!present(enter) || !present(leave)) return;
+  auto usable = [](char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] != '\0'; };
+  if (!usable(enter) || !usable(leave)) return;
   refresh();
   putp(leave);
   std::fflush(stdout);
