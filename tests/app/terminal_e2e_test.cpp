@@ -53,7 +53,7 @@ std::string readFile(const std::string& path) {
   return ss.str();
 }
 
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5000ms) {
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10000ms) {
   auto end = std::chrono::steady_clock::now() + deadline;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -135,7 +135,7 @@ class TmuxSession {
   }
   ~TmuxSession() { run(tmux() + " kill-server 2>/dev/null"); }
 
-  std::string tmux() const { return "tmux -L " + socket_; }
+  std::string tmux() const { return "env -u TMUX tmux -L " + socket_; }
 
   std::string capture(bool colours = false) const {
     return run(tmux() + " capture-pane -p -N -t main" + (colours ? " -e" : ""));

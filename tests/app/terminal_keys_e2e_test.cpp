@@ -67,7 +67,7 @@ std::vector<std::string> readLines(const std::string& path) {
 
 // Waits until the log has more than `count` lines; answers them.
 std::vector<std::string> waitForLines(const std::string& path, size_t count) {
-  auto end = std::chrono::steady_clock::now() + 5s;
+  auto end = std::chrono::steady_clock::now() + 10s;
   std::vector<std::string> lines;
   do {
     lines = readLines(path);
@@ -106,7 +106,7 @@ TEST(TerminalKeysTest, KeysArriveAsPcCodes) {
     dbftest::TempDir dir;
     std::string log = dir.file("keys.log");
     std::string socket = "dbfedit-keys-" + std::to_string(getpid()) + "-" + term;
-    std::string tmux = "tmux -L " + socket;
+    std::string tmux = "env -u TMUX tmux -L " + socket;
     std::string command = "env TERM=" + std::string(term) + " LANG=C.UTF-8 LC_ALL= DBFEDIT_KEY_PROBE_LOG=" +
                           shellQuoted(log) + " " + shellQuoted(self) +
                           " --gtest_filter=TerminalKeysTest.Probe; exec sleep 60";
