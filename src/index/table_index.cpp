@@ -5,8 +5,9 @@
 // reads each numeric item's text as a decimal number. A numeric key is therefore filed under 16 letters
 // that spell the order of its value (the 8-byte double turned into an unsigned number that ascends with
 // the value, one letter per 4 bits, from an alphabet without "E", which the number reader would take for
-// an exponent), followed by the number's own text. The number reader passes over the letters, so the
-// build encodes exactly the value the record's key has. Date keys kept as doubles are filed as their
+// an exponent), followed by the value in 18 significant digits. The number reader passes over the
+// letters, so the build encodes exactly the value the record's key has, and equal values file under
+// equal texts, in record order. Date keys kept as doubles are filed as their
 // 8-digit stored date (8 blanks for no date), which sorts like the day number.
 #include "index/table_index.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 constexpr char kOrderLetters[] = "ABCDFGHIJKLMNOPQ";  // ascending, without E
 constexpr int kOrderPrefix = 16;
+constexpr int kCanonicalNumberWidth = 25;  // "-1.23456789012345678E+308"
 
 // The double's bytes as an unsigned number that orders like the value (-0 just below +0).
 uint64_t valueOrder(const uint8_t bytes[kNumericKeyBytes]) {
@@ -38,7 +40,8 @@ uint64_t valueOrder(const uint8_t bytes[kNumericKeyBytes]) {
   return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
 }
 
-// A decimal text of the double in `bytes` that the number reader turns back into the same value.
+// A decimal text of the double in `bytes` that the number reader turns back into the same value: 18
+// significant digits, so equal values get equal texts (and the list keeps them in record order).
 std::string canonicalNumber(const uint8_t bytes[kNumericKeyBytes]) {
   double value;
   std::memcpy(&value, bytes, sizeof value);
@@ -170,7 +173,7 @@ std::string TableIndex::builtKey(const std::string& keyText) const {
 int TableIndex::sortTextWidth() const {
   if (!numericKeys()) return keyLength();
   if (keyType() == 'D') return 8;
-  return std::min(kMaxKeyLength, kOrderPrefix + std::max<int>(keyDescriptor.keyLength, 1));
+  return kOrderPrefix + kCanonicalNumberWidth;
 }
 
 std::string TableIndex::sortText(const std::string& keyText) const {
@@ -184,10 +187,7 @@ std::string TableIndex::sortText(const std::string& keyText) const {
   uint64_t order = valueOrder(bytes);
   std::string text(kOrderPrefix, ' ');
   for (int i = kOrderPrefix - 1; i >= 0; --i, order >>= 4) text[static_cast<size_t>(i)] = kOrderLetters[order & 15];
-  std::string number = trimLeft(trimRight(keyText));
-  size_t room = static_cast<size_t>(sortTextWidth() - kOrderPrefix);
-  text += number.size() <= room ? number : canonicalNumber(bytes);
-  return text;
+  return text + canonicalNumber(bytes);
 }
 
 }  // namespace dbf

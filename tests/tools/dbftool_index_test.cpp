@@ -1,0 +1,184 @@
+// dbftool's index commands: check on other programs' indexes and on the demo folder, reindex giving the
+// order an independent reader walked, create-index writing a dBASE header, list, and their errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "index/ndx_index.h"
+#include "index/ndx_layout.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string binary(const char* variable, const std::string& name) {
+  const char* bin = std::getenv(variable);
+  return bin ? bin : std::string(DBF_BINARY_DIR) + "/" + name;
+}
+
+ToolRun run(const dbftest::TempDir& dir, const std::string& program, const std::string& args) {
+  std::string command = "cd '" + dir.path() + "' && '" + program + "' " + args + " >'" + dir.file("out.txt") +
+                        "' 2>'" + dir.file("err.txt") + "'";
+  int raw = std::system(command.c_str());
+  ToolRun result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readAll(dir.file("out.txt"));
+  result.err = readAll(dir.file("err.txt"));
+  return result;
+}
+
+ToolRun dbftool(const dbftest::TempDir& dir, const std::string& args) {
+  return run(dir, binary("DBFTOOL_BIN", "dbftool"), args);
+}
+
+std::vector<int32_t> walkRecords(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<int32_t> records;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) records.push_back(std::stoi(line.substr(line.rfind('\t') + 1)));
+  }
+  return records;
+}
+
+std::vector<int32_t> indexOrder(const std::string& name) {
+  dbf::NdxIndex index(name);
+  std::vector<int32_t> records;
+  for (int32_t r = index.skipKey(dbf::kSkipFirst); r != 0; r = index.skipKey(dbf::kSkipNext)) records.push_back(r);
+  return records;
+}
+
+class DbftoolIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"PEOPLE.DBF", "PEOPNAME.NDX", "PEOPSAL.NDX", "PEOPBRTH.NDX"})
+      dbftest::copyFixture(file, dir);
+  }
+  dbftest::TempDir dir;
+};
+
+TEST_F(DbftoolIndexTest, OtherProgramsIndexesPassTheCheck) {
+  ToolRun r = dbftool(dir, "check PEOPLE PEOPNAME PEOPSAL.NDX peopbrth");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "PEOPNAME.NDX: consistent with the table, 60 entries in 2 levels\n"
+            "PEOPSAL.NDX: consistent with the table, 60 entries in 2 levels\n"
+            "peopbrth.NDX: consistent with the table, 60 entries in 2 levels\n");
+}
+
+TEST_F(DbftoolIndexTest, ReindexGivesTheOrderOfTheIndependentWalk) {
+  ToolRun r = dbftool(dir, "reindex people.dbf PEOPNAME peopsal.ndx PEOPBRTH");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* index : {"PEOPNAME", "PEOPSAL", "PEOPBRTH"}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(indexOrder(dir.file(index)), walkRecords(dbftest::fixturePath(std::string("expected/") + index + ".walk")));
+  }
+  EXPECT_EQ(dbftool(dir, "check PEOPLE PEOPNAME PEOPSAL PEOPBRTH").status, 0);
+}
+
+TEST_F(DbftoolIndexTest, CreateIndexWritesTheHeaderDbaseWrites) {
+  struct Case {
+    const char* expression;
+    int keyLength, entrySize, maxKeys;
+    uint8_t typeByte;
+  };
+  const Case cases[] = {
+      {"AGE", 8, 16, 31, 1},         // numeric
+      {"BIRTH", 8, 16, 31, 1},       // date: the double of the day number
+      {"NAME + CITY", 36, 44, 11, 0},
+      {"STR(AGE)", 3, 12, 42, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    std::string name = "NEW" + std::to_string(++n);
+    ToolRun r = dbftool(dir, "create-index PEOPLE " + name + " '" + c.expression + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string bytes = readAll(dir.file(name + ".NDX"));
+    ASSERT_GE(bytes.size(), 1024u);
+    auto at = [&](int offset) { return reinterpret_cast<const uint8_t*>(bytes.data()) + offset; };
+    EXPECT_EQ(dbf::ndx::get16(at(dbf::ndx::kKeyLengthOffset)), c.keyLength);
+    EXPECT_EQ(dbf::ndx::get16(at(dbf::ndx::kEntrySizeOffset)), c.entrySize);
+    EXPECT_EQ(dbf::ndx::get16(at(dbf::ndx::kMaxKeysOffset)), c.maxKeys);
+    EXPECT_EQ(*at(dbf::ndx::kKeyTypeOffset), c.typeByte);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(at(dbf::ndx::kExpressionOffset))), c.expression);
+    EXPECT_EQ(dbf::ndx::get32(at(dbf::ndx::kNextFreeOffset)), static_cast<int32_t>(bytes.size() / 512));
+    EXPECT_EQ(dbftool(dir, "check PEOPLE " + name).status, 0);
+  }
+}
+
+TEST_F(DbftoolIndexTest, CheckNamesTheFirstDifferenceAndReindexRepairsIt) {
+  // Record 5's name changed behind the index's back.
+  {
+    std::fstream table(dir.file("PEOPLE.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+    std::string header(12, '\0');
+    table.read(header.data(), 12);
+    auto headerSize = static_cast<uint8_t>(header[8]) | static_cast<uint8_t>(header[9]) << 8;
+    auto recordSize = static_cast<uint8_t>(header[10]) | static_cast<uint8_t>(header[11]) << 8;
+    table.seekp(headerSize + 4 * recordSize + 1 + 5);  // past the deletion mark and ID N(5)
+    table.write("Zz", 2);
+  }
+  ToolRun r = dbftool(dir, "check PEOPLE PEOPSAL PEOPNAME");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PEOPSAL.NDX: consistent"), std::string::npos);
+  EXPECT_NE(r.out.find("PEOPNAME.NDX: record 5 is filed under"), std::string::npos) << r.out;
+
+  ASSERT_EQ(dbftool(dir, "reindex PEOPLE PEOPNAME").status, 0);
+  EXPECT_EQ(dbftool(dir, "check PEOPLE PEOPNAME").status, 0);
+}
+
+TEST_F(DbftoolIndexTest, ListWritesTheListingToAFileOrStandardOutput) {
+  ToolRun toFile = dbftool(dir, "list PEOPSAL listing.txt");
+  ASSERT_EQ(toFile.status, 0) << toFile.err;
+  ToolRun toStdout = dbftool(dir, "list PEOPSAL");
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, readAll(dir.file("listing.txt")));
+  EXPECT_EQ(toStdout.out.substr(0, 52), std::string(50, '-') + "\r\n");
+  EXPECT_NE(toStdout.out.find("Key Expression = SALARY\r\n"), std::string::npos);
+  EXPECT_NE(toStdout.out.find("-2.7817000000E+03"), std::string::npos);
+}
+
+TEST_F(DbftoolIndexTest, MistakesAndEngineErrorsAreReported) {
+  struct Case {
+    const char* args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"create-index PEOPLE X NOPE", 1006 & 0xFF, "Runtime error 1006"},
+      {"create-index PEOPLE X NAME+CITY+NAME+CITY+NAME+CITY", 1, "at most 100"},
+      {"create-index PEOPLE X", 64, "usage: dbftool create-index"},
+      {"check PEOPLE MISSING", 2, "Runtime error 2"},
+      {"check PEOPLE", 64, "usage: dbftool check"},
+      {"reindex PEOPLE", 64, "usage: dbftool reindex"},
+      {"list", 64, "usage: dbftool list"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ToolRun r = dbftool(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(DbftoolDemoTest, TheDemoFolderIndexesPassTheCheck) {
+  std::string demogen = std::string(DBF_BINARY_DIR) + "/demogen";
+  if (!std::filesystem::exists(demogen)) GTEST_SKIP() << "demogen is not built";
+  dbftest::TempDir dir;
+  ASSERT_EQ(run(dir, demogen, "demo").status, 0);
+  ToolRun r = dbftool(dir, "check demo/CUSTOMER demo/CUSTNAME demo/CUSTBAL demo/CUSTDATE");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+}  // namespace
