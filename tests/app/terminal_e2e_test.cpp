@@ -1,4 +1,4 @@
-// End to end: the real dbfedit in a real terminal (tmux, 80 x 25, a private server socket per test).
+// End to end: the real dbfedit in a real terminal (tmux, 80 x 25, a private server per test).
 // The program runs in a scratch directory under a small shell that records its process id, its exit
 // status and the terminal modes after it ends, then stays alive so the final screen can be read.
 // Every wait polls the pane against a deadline instead of sleeping a fixed time.
@@ -123,8 +123,7 @@ class TmuxSession {
   // Starts dbfedit in `dir` with `extraEnv` ("NAME=value ..."), in a pane of width x height.
   TmuxSession(const std::string& dir, const std::string& extraEnv = "", int width = 80, int height = 25)
       : dir_(dir) {
-    static int counter = 0;
-    socket_ = "dbfedit-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    socket_ = dir + "/tmux.sock";  // private to this test, removed with its directory
     std::string inner = "echo $$ > pid; exec env LANG=C.UTF-8 LC_ALL= " + extraEnv + " " + shellQuoted(dbfeditBinary());
     std::string script = "cd " + shellQuoted(dir) + " && sh -c " + shellQuoted(inner) +
                          "; echo $? > status; stty -a > modes.tmp; mv modes.tmp modes; exec sleep 60";
@@ -135,7 +134,7 @@ class TmuxSession {
   }
   ~TmuxSession() { run(tmux() + " kill-server 2>/dev/null"); }
 
-  std::string tmux() const { return "env -u TMUX tmux -L " + socket_; }
+  std::string tmux() const { return "env -u TMUX tmux -S " + shellQuoted(socket_); }
 
   std::string capture(bool colours = false) const {
     return run(tmux() + " capture-pane -p -N -t main" + (colours ? " -e" : ""));

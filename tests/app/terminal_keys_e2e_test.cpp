@@ -105,8 +105,7 @@ TEST(TerminalKeysTest, KeysArriveAsPcCodes) {
   for (const char* term : {"xterm", "screen"}) {
     dbftest::TempDir dir;
     std::string log = dir.file("keys.log");
-    std::string socket = "dbfedit-keys-" + std::to_string(getpid()) + "-" + term;
-    std::string tmux = "env -u TMUX tmux -L " + socket;
+    std::string tmux = "env -u TMUX tmux -S " + shellQuoted(dir.file("tmux.sock"));
     std::string command = "env TERM=" + std::string(term) + " LANG=C.UTF-8 LC_ALL= DBFEDIT_KEY_PROBE_LOG=" +
                           shellQuoted(log) + " " + shellQuoted(self) +
                           " --gtest_filter=TerminalKeysTest.Probe; exec sleep 60";
