@@ -188,6 +188,7 @@ struct Fixture {
   uint8_t version;
 };
 const Fixture kFixtures[] = {{"MEMO3", 0x83}, {"MEMO4XB", 0x8B}};
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.table; }
 
 class MemoFixtures : public ::testing::TestWithParam<Fixture> {
  protected:
