@@ -92,8 +92,8 @@ std::string emptyIndex(KeyKind kind, const std::string& base) {
   put16(&bytes[kEntrySizeOffset], static_cast<int16_t>(entrySize));
   std::memcpy(&bytes[kExpressionOffset], kind == kCharacter ? "NAME" : "SALARY", kind == kCharacter ? 4 : 6);
   std::string name = scratchDir() + "/" + base;
-  std::ofstream(name + ".NDX", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name + ".NDX", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return name;
 }
 
@@ -152,8 +152,10 @@ void BM_Find(benchmark::State& state) {
   }
   if (found == 0) state.SkipWithError("nothing found");
   state.SetItemsProcessed(state.iterations());
-  state.counters["page_reads_per_find"] = static_cast<double>(index.pageReads) / static_cast<double>(state.iterations());
-  state.counters["header_reads_per_find"] = static_cast<double>(index.headerReads) / static_cast<double>(state.iterations());
+  state.counters["page_reads_per_find"] =
+      static_cast<double>(index.pageReads) / static_cast<double>(state.iterations());
+  state.counters["header_reads_per_find"] =
+      static_cast<double>(index.headerReads) / static_cast<double>(state.iterations());
   state.counters["depth"] = index.path().depth();
   state.counters["shared"] = index.shared;
   state.counters["peak_rss_MiB"] = peakRssMiB();
@@ -200,7 +202,8 @@ void BM_Insert(benchmark::State& state) {
   double lastBatch = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::copy_file(builtIndex(kind) + ".NDX", copy + ".NDX", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(builtIndex(kind) + ".NDX", copy + ".NDX",
+                               std::filesystem::copy_options::overwrite_existing);
     dbf::NdxIndex index(copy);
     index.setFlushMode(flush);
     std::mt19937 rng(23);
@@ -208,7 +211,8 @@ void BM_Insert(benchmark::State& state) {
     for (int batch = 0; batch < kInserts / 10000; ++batch) {
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < 10000; ++i) index.updateKey(kKeys + batch * 10000 + i + 1, keyText(kind, rng()), true);
-      double perInsert = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 10000;
+      double perInsert =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 10000;
       if (batch == 0) firstBatch = perInsert;
       lastBatch = perInsert;
     }

@@ -88,7 +88,8 @@ class TreeChecker {
     }
 
     if (!interior) {
-      if (leafDepth_ == 0) leafDepth_ = level;
+      if (leafDepth_ == 0)
+        leafDepth_ = level;
       else if (level != leafDepth_)
         problem(name(page) + " is a leaf at level " + std::to_string(level) + ", others at level " +
                 std::to_string(leafDepth_));
@@ -113,7 +114,8 @@ class TreeChecker {
       int32_t child = get32(entry(i) + kEntryChildOffset);
       std::optional<std::string> childHighest = visit(child, level + 1, false);
       if (i < keys) {
-        if (!childHighest) problem(name(page) + ": entry " + std::to_string(i + 1) + " leads to no entries");
+        if (!childHighest)
+          problem(name(page) + ": entry " + std::to_string(i + 1) + " leads to no entries");
         else if (*childHighest != key(i))
           problem(name(page) + ": entry " + std::to_string(i + 1) + " does not hold the highest key of page " +
                   std::to_string(child));
@@ -133,8 +135,6 @@ class TreeChecker {
 
 }  // namespace
 
-NdxCheckReport checkNdxTree(NdxIndex& index, size_t maxProblems) {
-  return TreeChecker(index, maxProblems).run();
-}
+NdxCheckReport checkNdxTree(NdxIndex& index, size_t maxProblems) { return TreeChecker(index, maxProblems).run(); }
 
 }  // namespace dbf

@@ -114,13 +114,11 @@ std::string NdxIndex::headerDamage(int64_t fileBytes) const {
     return "the header gives " + std::to_string(maxKeys) + " keys per node, which do not fit a node of " +
            std::to_string(entrySize) + "-byte entries";
   if (header_[kKeyTypeOffset] == kNumericKeyType && keyLength != kNumericKeyBytes)
-    return "the header marks the keys numeric but gives a key length of " + std::to_string(keyLength) +
-           " instead of 8";
+    return "the header marks the keys numeric but gives a key length of " + std::to_string(keyLength) + " instead of 8";
   int64_t pages = fileBytes / kPageSize;
   int32_t root = get32(&header_[kRootOffset]);
   if (root < 1 || root >= pages)
-    return "the root page " + std::to_string(root) + " lies outside the file of " + std::to_string(pages) +
-           " pages";
+    return "the root page " + std::to_string(root) + " lies outside the file of " + std::to_string(pages) + " pages";
   return {};
 }
 
@@ -129,8 +127,8 @@ void NdxIndex::setKeyType(char type) {
   bool numeric = type == 'N' || (type == 'D' && keyTypeByte() == kNumericKeyType);
   if (numeric && keyLength_ != kNumericKeyBytes) {
     reportDamage(kErrDamagedNdx, kInfoOpenIndex,
-                 std::string("a ") + (type == 'N' ? "numeric" : "date") + " key needs a key length of 8, the header gives " +
-                     std::to_string(keyLength_));
+                 std::string("a ") + (type == 'N' ? "numeric" : "date") +
+                     " key needs a key length of 8, the header gives " + std::to_string(keyLength_));
     return;
   }
   keyType_ = type;
@@ -177,8 +175,7 @@ int32_t NdxIndex::readRoot() {
 void NdxIndex::readPage(int32_t pageNo, uint8_t* buffer) {
   readBlock(static_cast<int64_t>(pageNo) * kPageSize, buffer, kPageSize);
   if (lastError != 0) throw Abandon{};  // reported by the read
-  if (transferred < kPageSize)
-    refuse(kInfoRead, "page " + std::to_string(pageNo) + " lies beyond the end of the file");
+  if (transferred < kPageSize) refuse(kInfoRead, "page " + std::to_string(pageNo) + " lies beyond the end of the file");
 }
 
 void NdxIndex::writePage(int32_t pageNo, const uint8_t* buffer) {
@@ -221,8 +218,8 @@ void NdxIndex::loadNode(NdxNode& node) {
     for (int i = 0; i < keys; ++i) {
       int32_t recNo = get32(entryAt(node, i) + kEntryRecordOffset);
       if (recNo < 1)
-        refuse(kInfoRead, "page " + std::to_string(node.pageNo) + " holds record number " +
-                              std::to_string(recNo) + " in a leaf");
+        refuse(kInfoRead,
+               "page " + std::to_string(node.pageNo) + " holds record number " + std::to_string(recNo) + " in a leaf");
     }
   }
   node.loaded = true;

@@ -68,13 +68,13 @@ constexpr int kBuildBufferSize = 16384;
 // One node on the descent path: a private copy of its page and where the path goes through it.
 struct NdxNode {
   std::array<uint8_t, kNodeBufferSize> page{};
-  bool loaded = false;      // the page has been read since the node was pushed
+  bool loaded = false;  // the page has been read since the node was pushed
   int32_t pageNo = 0;
   int16_t currentSlot = -1;
-  int16_t entryCount = 0;   // key count, plus 1 for the trailing entry of an interior node
+  int16_t entryCount = 0;  // key count, plus 1 for the trailing entry of an interior node
   bool interior = true;
-  bool dirty = false;       // changed and to be written by the upward pass
-  bool atEnd = false;       // the last change touched the node's last entry
+  bool dirty = false;  // changed and to be written by the upward pass
+  bool atEnd = false;  // the last change touched the node's last entry
 
   int16_t keyCount() const { return ndx::get16(page.data()); }
 };
@@ -166,7 +166,7 @@ class NdxIndex : public DataFile {
 
   // --- Pages ---
 
-  int32_t pageCount();   // file size div 512
+  int32_t pageCount();  // file size div 512
   // The root page, re-reading the header first when the file is shared; 0 when it was refused as damage
   // and a descendant's error() returned.
   int32_t rootPage();
@@ -215,9 +215,7 @@ class NdxIndex : public DataFile {
   void readPage(int32_t pageNo, uint8_t* buffer);
   void writePage(int32_t pageNo, const uint8_t* buffer);
   void checkChildPage(int32_t nodePage, int32_t child);
-  uint8_t* entryAt(NdxNode& node, int slot) {
-    return node.page.data() + ndx::kEntriesOffset + slot * entrySize_;
-  }
+  uint8_t* entryAt(NdxNode& node, int slot) { return node.page.data() + ndx::kEntriesOffset + slot * entrySize_; }
   std::string keyOf(const uint8_t* entry, size_t length) const {
     return std::string(reinterpret_cast<const char*>(entry + ndx::kEntryKeyOffset), length);
   }

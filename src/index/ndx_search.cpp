@@ -76,8 +76,10 @@ int NdxIndex::upperBound(NdxNode& node, const std::string& key) {
   int hi = node.entryCount - 1 - (node.interior ? 1 : 0);
   while (lo <= hi) {
     int mid = static_cast<int>(static_cast<unsigned>(lo + hi) / 2);
-    if (compareKey(entryAt(node, mid), key) <= 0) lo = mid + 1;
-    else hi = mid - 1;
+    if (compareKey(entryAt(node, mid), key) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return lo;
 }
@@ -251,8 +253,10 @@ const uint8_t* NdxIndex::currentEntryOf() {
 void NdxIndex::recoverPosition(int32_t& code) {
   std::string key = currentKey;
   int32_t recNo = currentRecNo;
-  if (numericKeys_) key.resize(kNumericKeyBytes, '\0');
-  else if (key.size() > static_cast<size_t>(keyLength_)) key.resize(static_cast<size_t>(keyLength_));
+  if (numericKeys_)
+    key.resize(kNumericKeyBytes, '\0');
+  else if (key.size() > static_cast<size_t>(keyLength_))
+    key.resize(static_cast<size_t>(keyLength_));
   clearPath();
   currentRecNo = 0;
   currentKey.clear();
@@ -279,8 +283,10 @@ int32_t NdxIndex::skipKey(int32_t code) {
   if (!usable_) return 0;
   try {
     bool step = code == kSkipNext || code == kSkipPrevious;
-    if (step && currentRecNo == 0) code = kSkipFirst;
-    else if (step && path_.empty()) recoverPosition(code);
+    if (step && currentRecNo == 0)
+      code = kSkipFirst;
+    else if (step && path_.empty())
+      recoverPosition(code);
     atBof = false;
     atEof = false;
     const uint8_t* entry = nullptr;

@@ -79,7 +79,8 @@ void NdxIndex::updateKey(int32_t recNo, const std::string& keyText, bool newReco
     } else {
       if (!locateRecord(recNo)) return;
       const uint8_t* entry = currentEntryOf();
-      if (std::memcmp(entry + kEntryKeyOffset, key.data(), key.size()) == 0) return;  // key unchanged
+      bool unchanged = entry == nullptr || std::memcmp(entry + kEntryKeyOffset, key.data(), key.size()) == 0;
+      if (unchanged) return;
       deleteKey();
       insertKey(recNo, key);
     }

@@ -173,8 +173,10 @@ int encodeNumber(std::string_view text, uint8_t key[kNumericKeyBytes]) {
     char c = text[i];
     if (c == '+' || c == '-') {
       bool positive = c == '+';
-      if (inExponent) exponentPositive = positive;
-      else mantissaPositive = positive;
+      if (inExponent)
+        exponentPositive = positive;
+      else
+        mantissaPositive = positive;
     } else if (c == '.') {
       seenPoint = true;
     } else if (c == 'E' || c == 'e') {

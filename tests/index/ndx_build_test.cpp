@@ -48,7 +48,8 @@ class NdxBuildTest : public ::testing::Test {
 
   static std::vector<std::string> letters(int n) {
     std::vector<std::string> items;
-    for (int i = 0; i < n; ++i) items.push_back(pad(std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i / 26), 4));
+    for (int i = 0; i < n; ++i)
+      items.push_back(pad(std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i / 26), 4));
     return items;
   }
 
@@ -194,8 +195,8 @@ TEST_F(NdxBuildTest, ListingShowsHeaderAndEveryPage) {
   index.writeListing(listing);
   auto bytes = ndxtest::readFile(listing);
   std::string text(bytes.begin(), bytes.end());
-  std::string expected = std::string(50, '-') + "\r\n" +
-                         "File Name = " + name + ".NDX\r\n"
+  std::string expected = std::string(50, '-') + "\r\n" + "File Name = " + name +
+                         ".NDX\r\n"
                          "Key Expression = KEY\r\n"
                          "Key Length = 4   Maximum Keys/Block = 4\r\n"
                          "Root =    3   Next Block Available:    4\r\n"

@@ -63,7 +63,13 @@ TEST_F(NdxDamageTest, DamagedHeadersAreRefusedAtOpen) {
   const Damage damages[] = {
       {"short file", [](auto& b) { b.resize(300); }, "too few for an index header"},
       {"key length 0", [](auto& b) { put16(&b[12], 0); }, "key length of 0"},
-      {"key length 101", [](auto& b) { put16(&b[12], 101); put16(&b[18], 112); put16(&b[14], 4); }, "key length of 101"},
+      {"key length 101",
+       [](auto& b) {
+         put16(&b[12], 101);
+         put16(&b[18], 112);
+         put16(&b[14], 4);
+       },
+       "key length of 101"},
       {"entry size too small", [](auto& b) { put16(&b[18], 11); }, "entry size of 11"},
       {"too many keys", [](auto& b) { put16(&b[14], 43); }, "43 keys per node"},
       {"no keys", [](auto& b) { put16(&b[14], 0); }, "0 keys per node"},

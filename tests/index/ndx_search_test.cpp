@@ -46,17 +46,17 @@ TEST_F(NdxSearchTest, FindsWholeAndPartialKeys) {
   NdxIndex index(people());
   struct Case {
     const char* key;
-    int32_t found;      // record number, 0 for none
-    int32_t next;       // the entry after the position find left
+    int32_t found;  // record number, 0 for none
+    int32_t next;   // the entry after the position find left
     bool atEof;
   };
   const Case cases[] = {
-      {"JONES", 2, 4, false},     // the first of a run of equal keys
-      {"JON", 2, 4, false},       // a prefix finds the first key it begins
+      {"JONES", 2, 4, false},  // the first of a run of equal keys
+      {"JON", 2, 4, false},    // a prefix finds the first key it begins
       {"JONESY", 8, 9, false},
-      {"JONESX", 0, 0, false},    // no match: positioned on the first greater key
+      {"JONESX", 0, 0, false},  // no match: positioned on the first greater key
       {"A", 3, 5, false},
-      {"ZZZ", 0, 0, true},        // greater than every key: unpositioned, atEof
+      {"ZZZ", 0, 0, true},                // greater than every key: unpositioned, atEof
       {"SMITH   TOO LONG", 1, 7, false},  // a search key longer than the key length is cut to it
   };
   for (const auto& c : cases) {

@@ -112,8 +112,8 @@ TEST_F(NdxUpdateTest, RewritingTheOnlyRecordOfALeafUnlinksTheLeaf) {
   EXPECT_EQ(root.child(0), 2);
   EXPECT_EQ(root.key(0), pad("D", 4));
   EXPECT_EQ(root.child(1), 4);
-  EXPECT_EQ(ndxtest::walk(index), (Entries{{pad("C", 4), 4}, {pad("D", 4), 2}, {pad("E", 4), 5},
-                                           {pad("Y", 4), 3}, {pad("Z", 4), 1}}));
+  EXPECT_EQ(ndxtest::walk(index),
+            (Entries{{pad("C", 4), 4}, {pad("D", 4), 2}, {pad("E", 4), 5}, {pad("Y", 4), 3}, {pad("Z", 4), 1}}));
   expectSound(index);
 }
 
@@ -212,8 +212,10 @@ TEST_F(NdxUpdateTest, RandomInsertsAndRewritesKeepATreeThatMatchesTheModel) {
       } else {
         int32_t rec = 1 + static_cast<int32_t>(random() % records);
         std::string key = randomKey();
-        if (op % 2) index.updateKey(rec, key, false);
-        else index.replaceKey(rec, model.keyOf(rec), key);
+        if (op % 2)
+          index.updateKey(rec, key, false);
+        else
+          index.replaceKey(rec, model.keyOf(rec), key);
         model.rewrite(key, rec);
       }
       if (op % 100 == 99) {

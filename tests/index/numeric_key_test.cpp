@@ -59,7 +59,7 @@ TEST(NumericKeyTest, EncodesTextToTheNearestDouble) {
       {"3.14159265358979323846264338327950288", 3.14159265358979323846, 0},
       {"0.000000000000000000000000000000123456789", 1.23456789e-31, 0},
       {"123456789012345678901234567890", 1.2345678901234568e29, 0},
-      {std::string(80, '9'), 1e80, 0},  // more digits than the accumulator holds: rounded once, then scaled
+      {std::string(80, '9'), 1e80, 0},              // more digits than the accumulator holds: rounded once, then scaled
       {"9007199254740993", 9007199254740994.0, 0},  // a tie rounds away from zero
       {"1.7976931348623157E308", DBL_MAX, 0},
       {"2.2250738585072014E-308", DBL_MIN, 0},
