@@ -169,12 +169,22 @@ void BM_FindBatch(benchmark::State& state) {
   std::vector<std::string> keys;
   for (int i = 0; i < 100000; ++i) keys.push_back(keyText(kind, rng()));
   int64_t found = 0;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
     for (const auto& key : keys) found += index.find(key) != 0;
   }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
   if (found == 0) state.SkipWithError("nothing found");
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
   double finds = static_cast<double>(state.iterations()) * static_cast<double>(keys.size());
+  auto micros = [](const timeval& a, const timeval& b) {
+    return static_cast<double>(b.tv_sec - a.tv_sec) * 1e6 + static_cast<double>(b.tv_usec - a.tv_usec);
+  };
+  // Where a find's time goes: the program's own work, and the system calls of its page reads.
+  state.counters["user_us_per_find"] = micros(before.ru_utime, after.ru_utime) / finds;
+  state.counters["system_us_per_find"] = micros(before.ru_stime, after.ru_stime) / finds;
   state.counters["page_reads_per_find"] = static_cast<double>(index.pageReads) / finds;
   state.counters["depth"] = index.path().depth();
   state.counters["peak_rss_MiB"] = peakRssMiB();
