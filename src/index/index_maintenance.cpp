@@ -78,15 +78,20 @@ void createIndex(IndexedTable& table, const std::string& indexName, const std::s
 bool rebuildIndex(IndexedTable& table, TableIndex& index) {
   if (!index.usable() || !table.usable()) return false;
   if (!index.beginRebuild()) return false;
+  // The pages are committed once, at the end of the build, not after every 16 KB written: a build
+  // interrupted half-way leaves no usable tree whatever was committed.
   struct EndRebuild {
     TableIndex& index;
+    uint8_t flushMode;
     ~EndRebuild() {
+      index.flushMode = flushMode;
       try {
         index.endRebuild();
       } catch (...) {
       }
     }
-  } endLater{index};
+  } endLater{index, index.flushMode};
+  index.flushMode = kFlushNever;
 
   index.resetIndex();
   index.createSortList(index.sortTextWidth(), kSortAscending);

@@ -5,15 +5,15 @@
 // reads each numeric item's text as a decimal number. A numeric key is therefore filed under 16 letters
 // that spell the order of its value (the 8-byte double turned into an unsigned number that ascends with
 // the value, one letter per 4 bits, from an alphabet without "E", which the number reader would take for
-// an exponent), followed by the value in 18 significant digits. The number reader passes over the
+// an exponent), followed by the shortest decimal text of the value. The number reader passes over the
 // letters, so the build encodes exactly the value the record's key has, and equal values file under
 // equal texts, in record order. Date keys kept as doubles are filed as their
 // 8-digit stored date (8 blanks for no date), which sorts like the day number.
 #include "index/table_index.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "base/runtime_error.h"
@@ -31,7 +31,7 @@ namespace {
 
 constexpr char kOrderLetters[] = "ABCDFGHIJKLMNOPQ";  // ascending, without E
 constexpr int kOrderPrefix = 16;
-constexpr int kCanonicalNumberWidth = 25;  // "-1.23456789012345678E+308"
+constexpr int kCanonicalNumberWidth = 24;  // "-1.2345678901234567e-308"
 
 // The double's bytes as an unsigned number that orders like the value (-0 just below +0).
 uint64_t valueOrder(const uint8_t bytes[kNumericKeyBytes]) {
@@ -40,15 +40,16 @@ uint64_t valueOrder(const uint8_t bytes[kNumericKeyBytes]) {
   return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
 }
 
-// A decimal text of the double in `bytes` that the number reader turns back into the same value: 18
-// significant digits, so equal values get equal texts (and the list keeps them in record order).
+// A decimal text of the double in `bytes` that the number reader turns back into the same value: the
+// shortest that does, so equal values get equal texts (and the list keeps them in record order) and the
+// reader has few digits to scale.
 std::string canonicalNumber(const uint8_t bytes[kNumericKeyBytes]) {
   double value;
   std::memcpy(&value, bytes, sizeof value);
   if (std::isinf(value)) return value < 0 ? "-1E999" : "1E999";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17E", value);
-  return text;
+  char text[kCanonicalNumberWidth + 8];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/runtime_error.h"
+#include "index/numeric_key.h"
 #include "index/indexed_table_support.h"
 #include "index/ndx_test_support.h"
 #include "writer/dbt_writer.h"
@@ -193,6 +194,39 @@ TEST_F(IndexedTableKeysTest, SeekKeyReadsTheFirstRecordOfTheKey) {
   EXPECT_EQ(table.recNo, 3);
   EXPECT_FALSE(table.seekKey("ZZZ"));
   EXPECT_EQ(table.recNo, 3);
+}
+
+// The build's sort list orders texts by their bytes; the build reads numeric texts as numbers. The text a
+// numeric key is filed under must sort by value and read back as exactly the key's value.
+TEST_F(IndexedTableKeysTest, SortTextsOfNumbersOrderByValueAndReadBackExactly) {
+  IndexedTable table(name);
+  table.open();
+  TableIndex index(table, itest::makeIndex(table, dir, "SAL", "SALARY"));
+  const std::vector<std::string> texts = {"-1200.75", "-5", "-0", "0", "", "  12.50", "12.5", "1E3", "999999.99",
+                                          "1e300", "-1e-300", "5e-324", "1E999", "-1E999", "0.1",
+                                          "123456789012345678901", "  -0.00"};
+  std::vector<std::pair<std::string, std::string>> filed;  // (sort text, key)
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::string sortText = index.sortText(text);
+    ASSERT_LE(sortText.size(), static_cast<size_t>(index.sortTextWidth()));
+    uint8_t readBack[8];
+    dbf::encodeNumber(sortText.substr(0, 100), readBack);
+    std::string key = index.builtKey(text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(readBack), 8), key);
+    filed.emplace_back(sortText, key);
+  }
+  std::sort(filed.begin(), filed.end());
+  for (size_t i = 1; i < filed.size(); ++i) {
+    const auto* a = reinterpret_cast<const uint8_t*>(filed[i - 1].second.data());
+    const auto* b = reinterpret_cast<const uint8_t*>(filed[i].second.data());
+    EXPECT_LE(dbf::compareNumbers(a, b), 0) << filed[i - 1].first << " before " << filed[i].first;
+  }
+  EXPECT_EQ(index.sortText("12.5"), index.sortText("  12.50"));  // equal values: one text, record order
+
+  TableIndex dates(table, itest::makeIndex(table, dir, "HIRED", "HIRED"));
+  EXPECT_EQ(dates.sortText("20000229"), "20000229");
+  EXPECT_EQ(dates.sortText(""), "        ");  // no date: -1, before every date
 }
 
 class MemoFieldTest : public ::testing::Test {
