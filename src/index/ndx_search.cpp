@@ -13,7 +13,8 @@
 // rather than run on for ever.
 //
 // After an update the path is empty but currentKey/currentRecNo remember the position; the next step
-// forward or backward first searches that key again and walks its run of equal keys up to the record.
+// forward or backward first searches that key again and walks its run of equal keys to the record. When
+// the record is no longer in the run, the step starts from the entry that now stands where it stood.
 #include <cstring>
 
 #include "base/runtime_error.h"
@@ -257,17 +258,31 @@ void NdxIndex::recoverPosition(int32_t& code) {
     key.resize(kNumericKeyBytes, '\0');
   else if (key.size() > static_cast<size_t>(keyLength_))
     key.resize(static_cast<size_t>(keyLength_));
-  clearPath();
-  currentRecNo = 0;
-  currentKey.clear();
-  searchKey_ = key;
-  descend(searchKey_);
+  auto search = [&] {
+    clearPath();
+    currentRecNo = 0;
+    currentKey.clear();
+    searchKey_ = key;
+    descend(searchKey_);
+  };
+  auto step = [&] {
+    const uint8_t* entry = nextEntry();
+    if (entry == nullptr) return false;
+    currentKey = keyOf(entry, static_cast<size_t>(keyLength_));
+    currentRecNo = get32(entry + kEntryRecordOffset);
+    return true;
+  };
+  search();
   if (currentRecNo != 0) {
-    while (currentRecNo < recNo && currentKey == key) {
-      const uint8_t* entry = nextEntry();
-      if (entry == nullptr) break;
-      currentKey = keyOf(entry, static_cast<size_t>(keyLength_));
-      currentRecNo = get32(entry + kEntryRecordOffset);
+    // The record's own entry, wherever it stands in the run of its key: a run is in record order only
+    // as long as its records were appended, a rewritten record goes behind all of it.
+    while (currentRecNo != recNo && currentKey == key && step()) {
+    }
+    if (currentRecNo != recNo || currentKey != key) {
+      // The record has left the run: the first entry of the run whose record number is not below it.
+      search();
+      while (currentRecNo < recNo && currentKey == key && step()) {
+      }
     }
   } else if (atEof) {
     if (const uint8_t* entry = previousEntry()) {

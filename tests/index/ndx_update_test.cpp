@@ -247,4 +247,26 @@ TEST_F(NdxUpdateTest, PositionIsRecoveredAfterAnUpdate) {
   EXPECT_EQ(index.skipKey(dbf::kSkipNext), 6);
 }
 
+TEST_F(NdxUpdateTest, PositionIsRecoveredInARunOfEqualKeysOutOfRecordOrder) {
+  NdxIndex index(smallIndex());
+  index.updateKey(5, "K", true);
+  index.updateKey(9, "K", true);
+  index.updateKey(3, "B", true);
+  index.updateKey(7, "L", true);
+  index.updateKey(3, "K", false);  // a rewrite puts record 3 behind 5 and 9
+  ASSERT_EQ(ndxtest::walk(index), (Entries{{pad("K", 4), 5}, {pad("K", 4), 9}, {pad("K", 4), 3}, {pad("L", 4), 7}}));
+
+  ASSERT_TRUE(index.locateEntry("K", 3));
+  index.updateKey(20, "A", true);  // detaches the position
+  EXPECT_EQ(index.skipKey(dbf::kSkipNext), 7);
+  ASSERT_TRUE(index.locateEntry("K", 3));
+  index.updateKey(21, "A", true);
+  EXPECT_EQ(index.skipKey(dbf::kSkipPrevious), 9);
+
+  // Record 3 left the run: the step lands among the equal keys on the first record number not below 3.
+  ASSERT_TRUE(index.locateEntry("K", 3));
+  index.updateKey(3, "Z", false);
+  EXPECT_EQ(index.skipKey(dbf::kSkipNext), 5);
+}
+
 }  // namespace
