@@ -10,11 +10,23 @@
 
 #include "index/index_maintenance.h"
 #include "index/indexed_table.h"
+#include "lists/sort_spill.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
 #include "writer/dbf_writer.h"
 
 namespace itest {
+
+// Index builds create the paged lists' spill file; it is closed and erased before the program's static
+// objects go (the program itself does it in an exit hook).
+class SpillFileCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override { dbf::releaseSpillFile(); }
+};
+inline const bool kSpillFileCleanupRegistered = [] {
+  ::testing::AddGlobalTestEnvironment(new SpillFileCleanup);
+  return true;
+}();
 
 using dbf::writer::FieldSpec;
 
