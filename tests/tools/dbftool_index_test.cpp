@@ -136,6 +136,16 @@ TEST_F(DbftoolIndexTest, CheckNamesTheFirstDifferenceAndReindexRepairsIt) {
 
   ASSERT_EQ(dbftool(dir, "reindex PEOPLE PEOPNAME").status, 0);
   EXPECT_EQ(dbftool(dir, "check PEOPLE PEOPNAME").status, 0);
+
+  // An index keyed on a field the table lacks does not agree with it either.
+  {
+    std::fstream index(dir.file("PEOPSAL.NDX"), std::ios::in | std::ios::out | std::ios::binary);
+    index.seekp(dbf::ndx::kExpressionOffset);
+    index.write("NOPE\0", 5);
+  }
+  r = dbftool(dir, "check PEOPLE PEOPSAL");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("key expression names no field"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(DbftoolIndexTest, ListWritesTheListingToAFileOrStandardOutput) {

@@ -26,7 +26,8 @@ int runCheck(const std::vector<std::string>& args, Output& out) {
       result = dbf::checkIndex(table, index);
       problem = result.problem;
     } catch (const dbf::RuntimeError& e) {
-      if (e.code() != dbf::kErrDamagedNdx) throw;
+      // An index that does not fit the table (damaged, or keyed on a field the table lacks) differs.
+      if (e.code() != dbf::kErrDamagedNdx && e.code() != dbf::kErrBadKeyExpression) throw;
       problem = e.detail().empty() ? e.explanation() : e.detail();
     }
     out << toUtf8(name) << ".NDX: ";
