@@ -11,7 +11,8 @@
 //   BM_Rewrite       rewrites of random records whose three keys all change, with the three indexes open:
 //                    flush:1 commits every index page as the index layer does (the file system's commit
 //                    cost shows); flush:0 measures the engine over 1,000,000 rewrites, with the rate of the
-//                    first and the last 100,000 and a check of all three indexes afterwards
+//                    first and the last 100,000 (per second of wall time and of the process's CPU time,
+//                    user and system) and a check of all three indexes afterwards
 // Every benchmark reports the peak resident set of the process that did the work (peak_rss_MiB). The
 // table and indexes are made in child processes, so the benchmark process's own peak shows.
 //
@@ -122,6 +123,15 @@ ChildRun inChild(Work work) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) std::ifstream(result) >> run.seconds;
   run.peakMiB = peakRssMiB(usage);
   return run;
+}
+
+// User plus system seconds of this process so far: on a shared, loaded machine the CPU a run takes says
+// more than its wall time.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double since(std::chrono::steady_clock::time_point start) {
@@ -238,10 +248,11 @@ void BM_Rewrite(benchmark::State& state) {
   for (int slot = 1; slot <= 3; ++slot) table.indexAt(slot)->setFlushMode(flush);
   std::mt19937 rng(17);
   const int batch = std::min(rewrites, 100000);
-  double first = 0, last = 0;
+  double first = 0, last = 0, firstCpu = 0, lastCpu = 0;
   for (auto _ : state) {
     for (int done = 0; done < rewrites; done += batch) {
       auto start = std::chrono::steady_clock::now();
+      double cpuStart = cpuSeconds();
       for (int i = 0; i < batch; ++i) {
         uint32_t r = 1 + rng() % kRecords;
         ++version;
@@ -252,13 +263,16 @@ void BM_Rewrite(benchmark::State& state) {
         table.writeCurrent();
       }
       double perSecond = batch / since(start);
-      if (done == 0) first = perSecond;
-      last = perSecond;
+      double perCpuSecond = batch / (cpuSeconds() - cpuStart);
+      if (done == 0) first = perSecond, firstCpu = perCpuSecond;
+      last = perSecond, lastCpu = perCpuSecond;
     }
   }
   state.SetItemsProcessed(state.iterations() * rewrites);
   state.counters["per_s_first_batch"] = first;
   state.counters["per_s_last_batch"] = last;
+  state.counters["per_cpu_s_first_batch"] = firstCpu;
+  state.counters["per_cpu_s_last_batch"] = lastCpu;
   state.counters["peak_rss_MiB"] = selfPeakRssMiB();
   if (!flush) {
     bool consistent = true;

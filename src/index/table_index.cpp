@@ -134,10 +134,63 @@ int TableIndex::lock(int64_t offset, int64_t length) {
   bool heldBefore = locked;
   int result = NdxIndex::lock(offset, length);
   if (result == platform::kDosLockViolation && !heldBefore) pauseAfterRefusedLock();
+  if (result == 0 && !heldBefore) heldPages_.clear();  // pages read before the lock may be stale
   return result;
 }
 
+int TableIndex::unlock() {
+  heldPages_.clear();
+  return NdxIndex::unlock();
+}
+
+TableIndex::HeldPage* TableIndex::heldPage(int64_t offset) {
+  for (HeldPage& page : heldPages_) {
+    if (page.offset == offset) return &page;
+  }
+  return nullptr;
+}
+
+void TableIndex::holdPage(int64_t offset, const void* bytes) {
+  HeldPage* page = heldPage(offset);
+  if (page == nullptr) {
+    if (heldPages_.size() >= kMaxHeldPages) return;
+    page = &heldPages_.emplace_back();
+    page->offset = offset;
+  }
+  std::memcpy(page->bytes.data(), bytes, kPageSize);
+}
+
+void TableIndex::readBlock(int64_t offset, void* buffer, int64_t count) {
+  bool wholePage = count == kPageSize && offset >= 0 && offset % kPageSize == 0;
+  if (!wholePage || !updateLockHeld()) {
+    NdxIndex::readBlock(offset, buffer, count);
+    return;
+  }
+  if (const HeldPage* page = heldPage(offset)) {
+    std::memcpy(buffer, page->bytes.data(), kPageSize);
+    lastError = 0;
+    transferred = kPageSize;
+    position = offset + kPageSize;
+    ++pagesReadAgain;
+    return;
+  }
+  NdxIndex::readBlock(offset, buffer, count);
+  if (lastError == 0 && transferred == kPageSize) holdPage(offset, buffer);
+}
+
+void TableIndex::writeBlock(int64_t offset, const void* buffer, int64_t count) {
+  int64_t at = offset == -1 ? position : offset;
+  NdxIndex::writeBlock(offset, buffer, count);
+  if (heldPages_.empty() && !updateLockHeld()) return;
+  if (count == kPageSize && at % kPageSize == 0 && lastError == 0 && updateLockHeld()) {
+    holdPage(at, buffer);
+  } else {
+    heldPages_.clear();  // a write of several pages (a build): nothing is kept
+  }
+}
+
 void TableIndex::truncate(int64_t offset) {
+  heldPages_.clear();
   if (!(rebuilding_ && shared && locked)) {
     NdxIndex::truncate(offset);
     return;

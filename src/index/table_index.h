@@ -16,12 +16,19 @@
 // rebuildIndex holds the header-page lock, the index may be cut to its header although the file is
 // shared: the lock keeps every cooperating program's update out.
 //
+// Pages read under the header-page lock: while this object holds that lock, no cooperating program can
+// change the file, so a page read (or written) once during the update is served again from memory:
+// the search for the old entry and the descent that inserts the new one share their header and upper
+// pages. The copies are dropped when the lock is released; nothing is kept between updates.
+//
 // Ownership and lifetime: owned by its table (one of its 64 slots) or by whoever opened it standalone;
 // the table must outlive it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "index/key_descriptor.h"
 #include "index/ndx_index.h"
@@ -44,6 +51,9 @@ class TableIndex : public NdxIndex {
 
   void buildProgress(int32_t count) override;
   int lock(int64_t offset, int64_t length) override;
+  int unlock() override;
+  void readBlock(int64_t offset, void* buffer, int64_t count) override;
+  void writeBlock(int64_t offset, const void* buffer, int64_t count) override;
   void truncate(int64_t offset) override;
 
   // Holds the header-page lock (retrying like an update) and allows the file to be cut while held;
@@ -63,8 +73,22 @@ class TableIndex : public NdxIndex {
   int16_t buildPass = 0;
   KeyDescriptor keyDescriptor;
 
+  // Pages served from memory under the header-page lock since opening (for tests and benchmarks).
+  int64_t pagesReadAgain = 0;
+
  private:
+  struct HeldPage {
+    int64_t offset;
+    std::array<uint8_t, ndx::kPageSize> bytes;
+  };
+  static constexpr size_t kMaxHeldPages = 64;
+
+  bool updateLockHeld() const { return shared && locked && lockOffset == 0 && lockLength == ndx::kPageSize; }
+  HeldPage* heldPage(int64_t offset);
+  void holdPage(int64_t offset, const void* bytes);
+
   bool rebuilding_ = false;
+  std::vector<HeldPage> heldPages_;
 };
 
 // The index name of a file name: trailing blanks removed, upper case, cut after the last ':', '\' or
