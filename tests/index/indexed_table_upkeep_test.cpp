@@ -79,7 +79,9 @@ TEST_F(IndexedTableUpkeepTest, ARewriteReadsAFewPagesInsteadOfWalkingTheIndex) {
   index.reads = 0;
   table.writeCurrent();
   EXPECT_LT(index.reads, 25);
-  if (index.shared) EXPECT_GT(index.pagesReadAgain, 0);  // the insert's descent reuses the search's pages
+  if (index.shared) {
+    EXPECT_GT(index.pagesReadAgain, 0);  // the insert's descent reuses the search's pages
+  }
 
   index.reads = index.writes = 0;
   table.goTo(2600);
