@@ -43,21 +43,25 @@ constexpr int kInserts = 100000;
 
 enum KeyKind { kCharacter = 0, kNumeric = 1 };
 
-std::string scratchDir() {
-  static const std::string dir = [] {
+std::string* gScratch = nullptr;  // never freed: the exit handler still needs it after static destruction
+
+void removeScratch() {
+  dbf::releaseSpillFile();
+  std::error_code ec;
+  std::filesystem::remove_all(*gScratch, ec);
+}
+
+const std::string& scratchDir() {
+  if (gScratch == nullptr) {
     std::string d = (std::filesystem::temp_directory_path() / "bench-ndx-XXXXXX").string();
     if (!mkdtemp(d.data())) std::abort();
+    gScratch = new std::string(d);
     dbf::DataFile::initLayer();
     dbf::testing_hooks::setSpillDirectories(d, d);
-    dbf::DataFile::openFiles();
-    std::atexit([] {
-      dbf::releaseSpillFile();
-      std::error_code ec;
-      std::filesystem::remove_all(scratchDir(), ec);
-    });
-    return d;
-  }();
-  return dir;
+    dbf::DataFile::openFiles();  // the registry exists before the exit handler is installed
+    std::atexit(removeScratch);
+  }
+  return *gScratch;
 }
 
 double peakRssMiB() {

@@ -24,20 +24,27 @@ namespace {
 
 constexpr int kMaxSteps = 3000;
 
+std::string* gWorkDir = nullptr;  // never freed: the exit handler still needs it after static destruction
+
+// At exit: the spill file is erased before the registry of data files goes away, then the directory.
+void removeWorkDir() {
+  dbf::releaseSpillFile();
+  std::error_code ec;
+  std::filesystem::remove_all(*gWorkDir, ec);
+}
+
 const std::string& workDir() {
-  static const std::string dir = [] {
+  if (gWorkDir == nullptr) {
     std::string d = (std::filesystem::temp_directory_path() / "ndx-fuzz-XXXXXX").string();
     if (!mkdtemp(d.data())) std::abort();
+    gWorkDir = new std::string(d);
     dbf::DataFile::initLayer();
     dbf::initDateSettings();
-    // The spill file of the build's lists lives in the scratch directory for the whole run and is
-    // erased at exit, before the registry of data files goes away.
-    dbf::testing_hooks::setSpillDirectories(d, d);
-    dbf::DataFile::openFiles();
-    std::atexit(dbf::releaseSpillFile);
-    return d;
-  }();
-  return dir;
+    dbf::testing_hooks::setSpillDirectories(d, d);  // the build's lists spill into the scratch directory
+    dbf::DataFile::openFiles();                      // the registry exists before the exit handler
+    std::atexit(removeWorkDir);
+  }
+  return *gWorkDir;
 }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {
