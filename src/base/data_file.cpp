@@ -15,9 +15,11 @@ namespace dbf {
 
 namespace {
 
+// Never destroyed: data files held by other static objects (the paged lists' spill file) leave the
+// registry during static destruction, after a destructible registry would already be gone.
 std::vector<DataFile*>& registry() {
-  static std::vector<DataFile*> files;
-  return files;
+  static auto* files = new std::vector<DataFile*>;
+  return *files;
 }
 
 bool gShareChecked = false;
