@@ -2,6 +2,9 @@
 // N(12,2) with negative values, DAY D) and its three indexes (NAME character, AMOUNT numeric, DAY date
 // as doubles), made as `dbftool create-index` makes them.
 //
+//   BM_PageRead      the floor under every index operation: one 512-byte read of a random page of the
+//                    NAME index (in the page cache) through the engine's file layer; a rewrite with three
+//                    open indexes needs several dozen such calls (reads, writes, locks, sizes)
 //   BM_Walk          goTo(-3), then skip(1) to the end: record order with the read cache on (as the work
 //                    areas set it without an index), and NAME order with the cache off (as with an index)
 //   BM_SeekKey       seekKey of random existing keys on the NAME and on the AMOUNT index
@@ -159,6 +162,19 @@ void prepare() {
   if (run.seconds < 0) std::abort();
 }
 
+void BM_PageRead(benchmark::State& state) {
+  prepare();
+  dbf::DataFile file(indexName("BYNAME") + ".NDX", 0x40);
+  file.openFile(1);
+  int64_t pages = file.fileSize() / 512;
+  std::mt19937 rng(3);
+  uint8_t page[512];
+  double cpuStart = cpuSeconds();
+  for (auto _ : state) file.readBlock(static_cast<int64_t>(rng() % pages) * 512, page, 512);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["cpu_us_per_read"] = (cpuSeconds() - cpuStart) * 1e6 / static_cast<double>(state.iterations());
+}
+
 void BM_Walk(benchmark::State& state) {
   prepare();
   bool indexed = state.range(0) != 0;
@@ -281,6 +297,7 @@ void BM_Rewrite(benchmark::State& state) {
   }
 }
 
+BENCHMARK(BM_PageRead)->Iterations(300000);
 BENCHMARK(BM_Walk)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SeekKey)->ArgName("numeric")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reindex)->ArgName("numeric")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
