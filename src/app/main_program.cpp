@@ -1,5 +1,6 @@
 #include "app/main_program.h"
 
+#include "areas/work_areas.h"
 #include "base/data_file.h"
 #include "base/runtime_error.h"
 #include "platform/console.h"
@@ -50,14 +51,14 @@ void startUp() {
   initDateSettings();
   PagedList::initLayer();
   initConsole();
-  // The work areas (exit hook, hooks, 40 empty slots, area 1 current) and the record-form flags start
-  // here, in this order, once those layers exist.
+  areas::initWorkAreas();
+  // The record-form flags start here once the record form exists.
   platform::setBackground(1);
   platform::clearWindow();
   buildMainMenu();
   activeFile.clear();
   indexFile.clear();
-  // Work area 1 is selected here once the work areas exist.
+  areas::selectArea(1);
 }
 
 void drawMainScreen() {
@@ -115,7 +116,7 @@ void carryOutCommand(int32_t command) {
 
 void shutDown() {
   mainMenu.reset();
-  // Every work area is closed here (closeAll) once the work areas exist.
+  areas::closeAll();
 }
 
 int runProgram() {

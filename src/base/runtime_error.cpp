@@ -47,6 +47,7 @@ std::string describeOperation(int info) {
     case 1207: return "moving to a record of";
     case 1299: return "accessing a field of";
     case 2101: return "compiling the key expression of";
+    case 3101: return "using";
     case 2102: return "reading a memo of";
     case 2104: return "writing a memo of";
     case 5101: return "opening index";
