@@ -5,7 +5,6 @@
 #include "base/runtime_error.h"
 #include "dbftool/command.h"
 #include "dbftool/cp437.h"
-#include "dbftool/index_name.h"
 #include "dbftool/table_name.h"
 #include "index/index_maintenance.h"
 

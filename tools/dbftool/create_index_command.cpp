@@ -6,7 +6,6 @@
 
 #include "dbftool/command.h"
 #include "dbftool/cp437.h"
-#include "dbftool/index_name.h"
 #include "dbftool/table_name.h"
 #include "index/index_maintenance.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "dbftool/command.h"
-#include "dbftool/index_name.h"
+#include "dbftool/table_name.h"
 #include "index/ndx_index.h"
 #include "platform/dos_file.h"
 #include "util/text.h"

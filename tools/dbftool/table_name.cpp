@@ -4,12 +4,13 @@
 
 namespace dbftool {
 
-std::string tableBaseName(const std::string& argument) {
-  static const std::string kExtension = ".dbf";
-  if (argument.size() <= kExtension.size()) return argument;
-  size_t start = argument.size() - kExtension.size();
-  for (size_t i = 0; i < kExtension.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(argument[start + i])) != kExtension[i]) return argument;
+std::string withoutExtension(const std::string& argument, const std::string& extension) {
+  if (argument.size() <= extension.size()) return argument;
+  size_t start = argument.size() - extension.size();
+  for (size_t i = 0; i < extension.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(argument[start + i])) !=
+        std::tolower(static_cast<unsigned char>(extension[i])))
+      return argument;
   }
   return argument.substr(0, start);
 }
