@@ -9,9 +9,8 @@
 //     megabytes of table per second of wall time and of CPU time (target: 300 MB/s), its ratio to the
 //     plain read, and the tool's peak resident set (target: at most 16 MB).
 //
-// The read cache is the one the indexed table puts in front of its readBlock: one read of up to 32 KB
-// (whole records) serves the records that follow in file order. It is set up here on a DbfTable so the
-// table engine is measured alone.
+// The read cache is the indexed table's (switched on as the work areas do for a table without an
+// index): one read of up to 32 KB (whole records) serves the records that follow in file order.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -27,6 +26,7 @@
 
 #include "base/data_file.h"
 #include "dbf/dbf_table.h"
+#include "index/indexed_table.h"
 #include "platform/dos_file.h"
 #include "util/dates.h"
 #include "writer/dbf_writer.h"
@@ -40,37 +40,6 @@ const std::vector<dbf::writer::FieldSpec> kFields = {
     {"ID", 'N', 8},      {"NAME", 'C', 20},        {"CITY", 'C', 14}, {"BORN", 'D', 8},
     {"AMOUNT", 'N', 10, 2}, {"ACTIVE", 'L', 1}, {"QTY", 'N', 2},
 };  // 63 bytes of fields: records of 64 bytes
-
-// A table with the read cache of the indexed table: records served from one buffer of up to 32 KB.
-class CachedTable : public dbf::DbfTable {
- public:
-  explicit CachedTable(const std::string& name) : DbfTable(name) {
-    int64_t size = 32768 / recordSize * recordSize;
-    cache_.resize(static_cast<size_t>(std::max<int64_t>(size, recordSize)));
-  }
-  void readBlock(int64_t offset, void* buffer, int64_t count) override {
-    if (offset < headerSize) return DataFile::readBlock(offset, buffer, count);
-    if (first_ < 0 || offset < first_ || offset > last_) {
-      DataFile::readBlock(offset, cache_.data(), static_cast<int64_t>(cache_.size()));
-      first_ = offset;
-      last_ = offset + transferred - recordSize;
-    }
-    if (offset > last_) {
-      transferred = 0;
-      return;
-    }
-    std::memcpy(buffer, cache_.data() + (offset - first_), recordSize);
-    transferred = recordSize;
-  }
-  void writeBlock(int64_t offset, const void* buffer, int64_t count) override {
-    DataFile::writeBlock(offset, buffer, count);
-    first_ = -1;
-  }
-
- private:
-  std::vector<uint8_t> cache_;
-  int64_t first_ = -1, last_ = -1;
-};
 
 struct Workspace {
   std::string dir;
@@ -143,8 +112,9 @@ void BM_PlainRead(benchmark::State& state) {
 
 void BM_SequentialGoTo(benchmark::State& state) {
   Workspace& w = workspace();
-  CachedTable t(w.table);
+  dbf::IndexedTable t(w.table);
   t.open();
+  t.setReadCache(true);
   int64_t records = 0;
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -157,8 +127,9 @@ void BM_SequentialGoTo(benchmark::State& state) {
 
 void BM_TypedReadsOfEveryField(benchmark::State& state) {
   Workspace& w = workspace();
-  CachedTable t(w.table);
+  dbf::IndexedTable t(w.table);
   t.open();
+  t.setReadCache(true);
   int64_t records = 0;
   double sum = 0;
   auto start = std::chrono::steady_clock::now();
