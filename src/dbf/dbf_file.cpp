@@ -119,8 +119,7 @@ DbfFile::~DbfFile() {
   }
 }
 
-template <typename Attempt>
-bool DbfFile::retryLock(Attempt attempt) {
+bool DbfFile::retryLock(const std::function<bool()>& attempt) {
   for (int i = 0; i <= kDbfLockRetries; ++i) {
     if (attempt()) return true;
     // Under DOS each refused lock call had already waited through the sharing retries; here a refusal

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,10 @@ class DbfFile : public DataFile {
   // while the file still has that size.
   int64_t appendLockFileSize = -1;
 
+  // Calls `attempt` until it succeeds, at most 1 + kDbfLockRetries times, pausing briefly after each
+  // refusal.
+  static bool retryLock(const std::function<bool()>& attempt);
+
  private:
   // Reads and checks the header and descriptors; answers the error to report (code 0 when sound).
   struct Refusal {
@@ -113,9 +118,6 @@ class DbfFile : public DataFile {
   };
   Refusal loadStructure();
   void closeTable();  // the DbfFile close, used by close() and the destructor
-  // Calls `attempt` until it succeeds, at most 1 + kDbfLockRetries times.
-  template <typename Attempt>
-  static bool retryLock(Attempt attempt);
 };
 
 }  // namespace dbf

@@ -45,14 +45,6 @@ IndexedTable::~IndexedTable() {
   hasMemo = false;
 }
 
-template <typename Attempt>
-bool IndexedTable::retryLock(Attempt attempt) {
-  for (int i = 0; i <= kDbfLockRetries; ++i) {
-    if (attempt()) return true;
-  }
-  return false;
-}
-
 void IndexedTable::open() {
   DbfFile::open();
   if (memo_) memo_->openMemo();

@@ -113,9 +113,6 @@ class IndexedTable : public DbfTable {
   void disposeIndexes();
 
  private:
-  template <typename Attempt>
-  static bool retryLock(Attempt attempt);
-
   std::unique_ptr<DbtMemo> memo_;
   std::array<std::unique_ptr<TableIndex>, kMaxOpenIndexes + 1> indexes_;  // slot 0 unused
   TableIndex* master_ = nullptr;
