@@ -9,7 +9,8 @@
 // the maximum keys of a node fitting both a 512-byte page (with the trailing child pointer) and the node
 // buffer that holds an overfilled node during a split, and the root inside the file. The page count used
 // for these checks is cached and refreshed from the file size before anything is refused, so pages
-// another program appended are never mistaken for damage.
+// another program appended are never mistaken for damage. Pages are read through a shared mapping of the
+// file (coherent with other programs' writes), which spares a system call per page.
 #include "index/ndx_index.h"
 
 #include <algorithm>
@@ -53,11 +54,16 @@ NdxIndex::NdxIndex(const std::string& name) : DataFile(name + ".NDX", platform::
   }
   openFile(1);
   if (!isOpen()) return;  // the open failure was reported
+  // A search reads the header and one page per level: copies from a mapping instead of a system call each.
+  file_.setMappedReads(true);
   try {
-    int64_t fileBytes = fileSize();
+    // The header first, then the size: another program writes a new root page before the header that
+    // names it, so the size taken afterwards always covers the root the header gives.
     readBlock(0, header_.data(), kPageSize);
     if (lastError != 0) throw Abandon{};
-    if (transferred < kPageSize) fileBytes = transferred;
+    int64_t headerBytes = transferred;
+    int64_t fileBytes = fileSize();
+    if (headerBytes < kPageSize) fileBytes = headerBytes;
     knownPages_ = static_cast<int32_t>(std::min<int64_t>(fileBytes / kPageSize, INT32_MAX));
     std::string why = headerDamage(fileBytes);
     if (!why.empty()) refuse(kInfoOpenIndex, why);

@@ -2,12 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -36,16 +44,158 @@ int dosResultFromErrno(int err, int fallback) {
   }
 }
 
+// --- Mapped reads -------------------------------------------------------------------------------------
+// A copy from the mapping runs with tMappedCopy pointing at its jump buffer; a bus error (the file was cut
+// under the mapping) then returns to the copy's caller instead of killing the process. Any other bus error
+// goes to the handler that was installed before ours. The handler runs with SA_NODEFER, so jumping out
+// leaves the signal mask as it was and the copy needs no mask-saving system call.
+namespace {
+
+// volatile, and fenced around the copy: the compiler must not drop or move the stores around memcpy.
+thread_local sigjmp_buf* volatile tMappedCopy = nullptr;
+struct sigaction gPreviousBusAction {};
+
+void onBusError(int sig, siginfo_t* info, void* context) {
+  if (sigjmp_buf* jump = tMappedCopy) {
+    tMappedCopy = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  const struct sigaction& previous = gPreviousBusAction;
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(sig);
+  } else {
+    // Not ours: back to the default action, which the faulting access meets again on return.
+    signal(SIGBUS, SIG_DFL);
+  }
+}
+
+void installBusHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, &gPreviousBusAction);
+  });
+}
+
+// False when the source faulted.
+bool copyFromMapping(void* to, const void* from, size_t count) {
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) return false;
+  tMappedCopy = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to, from, count);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tMappedCopy = nullptr;
+  return true;
+}
+
+// The mapping serves only hot 64 KiB windows of the file: a window is promoted after kPromotionReads
+// reads through pread, and at most kMaxHotWindows are promoted. A page fault maps up to 64 KiB of cached
+// pages around the page touched, so touching only hot windows bounds the mapping's resident share near
+// kMaxHotWindows * 128 KiB (4 MiB) however large the file, while pages read once (an index's leaves) keep
+// going through pread and never enter the resident set.
+constexpr int kWindowShift = 16;
+constexpr size_t kMaxWindows = size_t{1} << 20;  // files beyond 64 GiB read the rest with pread
+constexpr uint8_t kPromotionReads = 8;
+constexpr uint8_t kHot = 0xFF;
+constexpr unsigned kMaxHotWindows = 32;
+constexpr size_t kMinimumMapping = size_t{1} << 20;
+
+}  // namespace
+
 DosFile::~DosFile() { close(); }
 
-DosFile::DosFile(DosFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      mappedReads_(other.mappedReads_),
+      map_(std::exchange(other.map_, nullptr)),
+      mapCapacity_(std::exchange(other.mapCapacity_, 0)),
+      knownSize_(std::exchange(other.knownSize_, 0)),
+      windowHeat_(std::move(other.windowHeat_)),
+      hotWindows_(std::exchange(other.hotWindows_, 0)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    mappedReads_ = other.mappedReads_;
+    map_ = std::exchange(other.map_, nullptr);
+    mapCapacity_ = std::exchange(other.mapCapacity_, 0);
+    knownSize_ = std::exchange(other.knownSize_, 0);
+    windowHeat_ = std::move(other.windowHeat_);
+    hotWindows_ = std::exchange(other.hotWindows_, 0);
   }
   return *this;
+}
+
+void DosFile::setMappedReads(bool on) {
+  if (on) installBusHandler();
+  if (!on) dropMapping();
+  mappedReads_ = on;
+}
+
+void DosFile::unmap() {
+  if (map_ != nullptr) munmap(map_, mapCapacity_);
+  map_ = nullptr;
+  mapCapacity_ = 0;
+  knownSize_ = 0;
+}
+
+void DosFile::dropMapping() {
+  unmap();
+  windowHeat_.clear();
+  hotWindows_ = 0;
+}
+
+// True when the window of [offset, offset + count) is hot: it was read often and a slot was free.
+bool DosFile::hotWindow(uint64_t offset, size_t count) {
+  uint64_t window = offset >> kWindowShift;
+  if (window != (offset + count - 1) >> kWindowShift || window >= kMaxWindows) return false;
+  if (window >= windowHeat_.size()) windowHeat_.resize(static_cast<size_t>(window) + 1, 0);
+  uint8_t& heat = windowHeat_[static_cast<size_t>(window)];
+  if (heat == kHot) return true;
+  if (heat < kPromotionReads) ++heat;
+  if (heat < kPromotionReads || hotWindows_ >= kMaxHotWindows) return false;
+  heat = kHot;
+  ++hotWindows_;
+  return true;
+}
+
+// True when the whole read was served from the mapping; false sends it to pread.
+bool DosFile::readMapped(uint64_t offset, void* buffer, size_t count) {
+  uint64_t end = offset + count;
+  if (end < offset || !hotWindow(offset, count)) return false;
+  if (end > knownSize_) {  // the file may have grown since we last looked
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return false;
+    knownSize_ = static_cast<uint64_t>(st.st_size);
+    if (end > knownSize_) return false;  // a read at the end: pread reports the short count
+  }
+  if (knownSize_ > mapCapacity_) {
+    if (knownSize_ > SIZE_MAX / 4) return false;
+    size_t capacity = std::max(static_cast<size_t>(knownSize_) * 2, kMinimumMapping);
+    uint64_t size = knownSize_;
+    unmap();
+    void* mapping = mmap(nullptr, capacity, PROT_READ, MAP_SHARED, fd_, 0);
+    if (mapping == MAP_FAILED) {  // a file or handle that cannot be mapped: read it the ordinary way
+      dropMapping();
+      mappedReads_ = false;
+      return false;
+    }
+    map_ = static_cast<char*>(mapping);
+    mapCapacity_ = capacity;
+    knownSize_ = size;
+  }
+  if (!copyFromMapping(buffer, map_ + offset, count)) {
+    unmap();  // the file was cut under the mapping; the next read past the new end maps again
+    return false;
+  }
+  return true;
 }
 
 static int accessFlags(uint8_t openMode) {
@@ -79,6 +229,7 @@ int DosFile::create(const std::string& path, uint8_t openMode) {
 }
 
 int DosFile::close() {
+  dropMapping();
   if (fd_ < 0) return kDosOk;
   int rc = ::close(fd_);
   fd_ = -1;
@@ -88,6 +239,10 @@ int DosFile::close() {
 int DosFile::readAt(uint64_t offset, void* buffer, size_t count, size_t& transferred) {
   transferred = 0;
   if (fd_ < 0) return kDosFileNotOpen;
+  if (mappedReads_ && count > 0 && readMapped(offset, buffer, count)) {
+    transferred = count;
+    return kDosOk;
+  }
   auto* out = static_cast<char*>(buffer);
   while (transferred < count) {
     ssize_t n = ::pread(fd_, out + transferred, count - transferred, static_cast<off_t>(offset + transferred));
@@ -128,6 +283,7 @@ int DosFile::size(uint64_t& bytes) {
 
 int DosFile::truncate(uint64_t length) {
   if (fd_ < 0) return kDosFileNotOpen;
+  dropMapping();
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return dosResultFromErrno(errno, kDosWriteFault);
   return kDosOk;
 }

@@ -6,11 +6,21 @@
 // 33 lock violation, 1 locks not supported, 100 read fault, 101 write fault / disk full, ...), never throws.
 // Locks are Linux open-file-description locks (F_OFD_SETLK), so they are per handle and never block.
 // Names are case-blind: an existing file whose name matches without regard to case is the one opened.
+//
+// Mapped reads (opt-in, setMappedReads): reads are copied from a shared read-only mapping of the file
+// instead of a system call each. Shared file pages are the page cache itself, so another process's write
+// is seen by the next read exactly as with pread. The mapping covers the file size last seen; a read
+// reaching past it asks for the size again and widens the mapping (capacity doubles, so appends rarely
+// remap). A file cut shorter by another handle under the mapping makes the copy fault (SIGBUS): the
+// fault is caught, the mapping dropped and the read done with pread, which reports the short read.
+// Only often-read 64 KiB windows of the file (at most 32 of them) are read through the mapping, the rest
+// with pread, so the mapping adds at most about 4 MiB to the resident set however large the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -56,12 +66,26 @@ class DosFile {
   int truncate(uint64_t length);
   int commit();  // forces the data to disk: 0, or 2 when the commit failed
 
+  // Serve reads from a shared mapping of the file (see above); kept across open and close.
+  void setMappedReads(bool on);
+
   // Exclusive lock of [offset, offset + length) for this handle; 33 when another handle holds part of it.
   int lock(uint64_t offset, uint64_t length);
   int unlock(uint64_t offset, uint64_t length);
 
  private:
+  bool readMapped(uint64_t offset, void* buffer, size_t count);
+  bool hotWindow(uint64_t offset, size_t count);
+  void unmap();
+  void dropMapping();
+
   int fd_ = -1;
+  bool mappedReads_ = false;
+  char* map_ = nullptr;        // the mapping, or null
+  size_t mapCapacity_ = 0;     // bytes mapped (may reach past the end of the file)
+  uint64_t knownSize_ = 0;     // file size last seen: reads below it come from the mapping
+  std::vector<uint8_t> windowHeat_;  // per 64 KiB window: reads counted so far, or hot
+  unsigned hotWindows_ = 0;
 };
 
 // DOS result code for an errno value.
