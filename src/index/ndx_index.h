@@ -243,6 +243,8 @@ class NdxIndex : public DataFile {
   // Updates.
   bool lockHeaderPage();
   void insertKey(int32_t recNo, const std::string& key);
+  // Files the current entry (that of record recNo) under `key`; nothing when it already holds that key.
+  void rekeyCurrentEntry(int32_t recNo, const std::string& key);
   void deleteKey();
   void insertEntry(NdxNode& node, int slot, int32_t recNo, int32_t child, const std::string& key);
   void removeEntry(NdxNode& node, int slot);

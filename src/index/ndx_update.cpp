@@ -78,11 +78,7 @@ void NdxIndex::updateKey(int32_t recNo, const std::string& keyText, bool newReco
       insertKey(recNo, key);
     } else {
       if (!locateRecord(recNo)) return;
-      const uint8_t* entry = currentEntryOf();
-      bool unchanged = entry == nullptr || std::memcmp(entry + kEntryKeyOffset, key.data(), key.size()) == 0;
-      if (unchanged) return;
-      deleteKey();
-      insertKey(recNo, key);
+      rekeyCurrentEntry(recNo, key);
     }
   } catch (const Abandon&) {
     clearPath();
@@ -111,6 +107,13 @@ void NdxIndex::replaceKey(int32_t recNo, const std::string& oldKeyText, const st
   clearPath();
   currentKey = savedKey;
   currentRecNo = savedRecNo;
+}
+
+void NdxIndex::rekeyCurrentEntry(int32_t recNo, const std::string& key) {
+  const uint8_t* entry = currentEntryOf();
+  if (entry == nullptr || std::memcmp(entry + kEntryKeyOffset, key.data(), key.size()) == 0) return;
+  deleteKey();
+  insertKey(recNo, key);
 }
 
 void NdxIndex::insertKey(int32_t recNo, const std::string& key) {

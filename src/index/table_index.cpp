@@ -114,10 +114,7 @@ void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const 
   } unlockLater{*this};
   try {
     if (!(oldKnown && walkRunTo(oldKey, recNo)) && !locateRecord(recNo)) return;
-    const uint8_t* entry = currentEntryOf();
-    if (entry == nullptr || std::memcmp(entry + kEntryKeyOffset, newKey.data(), newKey.size()) == 0) return;
-    deleteKey();
-    insertKey(recNo, newKey);
+    rekeyCurrentEntry(recNo, newKey);
   } catch (const Abandon&) {
     clearPath();
   }
