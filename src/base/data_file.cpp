@@ -108,15 +108,19 @@ void DataFile::assign(const std::string& name) {
   position = 0;
 }
 
+// A file system without locks makes the file a private one.
+void DataFile::probeSharing() {
+  if (!shared || !file_.isOpen()) return;
+  if (lock(0, 1) == 1) shared = false;
+  else lastError = unlock();
+}
+
 void DataFile::openFile(int units) {
   lastError = file_.open(fileName, openMode);
   if (lastError != 0) error(lastError, kInfoOpen);
   position = 0;
   unitSize = units;
-  if (shared && file_.isOpen()) {
-    if (lock(0, 1) == 1) shared = false;
-    else lastError = unlock();
-  }
+  probeSharing();
 }
 
 void DataFile::createFile(int units) {
@@ -124,10 +128,17 @@ void DataFile::createFile(int units) {
   if (lastError != 0) error(lastError, kInfoCreate);
   position = 0;
   unitSize = units;
-  if (shared && file_.isOpen()) {
-    if (lock(0, 1) == 1) shared = false;
-    else lastError = unlock();
-  }
+  probeSharing();
+}
+
+bool DataFile::createNewFile(int units) {
+  lastError = file_.createNew(fileName, openMode);
+  if (lastError == platform::kDosFileExists) return false;
+  if (lastError != 0) error(lastError, kInfoCreate);
+  position = 0;
+  unitSize = units;
+  probeSharing();
+  return true;
 }
 
 void DataFile::closeBase() {

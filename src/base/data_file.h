@@ -62,6 +62,9 @@ class DataFile {
   virtual void rename(const std::string& newName);
   virtual void openFile(int unitSize);
   virtual void createFile(int unitSize);
+  // Creates the file only when no file has its name: false (and nothing reported) when one has.
+  bool createNewFile(int unitSize);
+  void probeSharing();
   virtual void setFlushMode(uint8_t mode) { flushMode = mode; }
   virtual void truncate(int64_t offset);
   virtual int unlock();

@@ -57,15 +57,15 @@ SortSpill::SortSpill() : DataFile("", platform::kOpenReadWriteCompat) {
 }
 
 // Names come from the clock; a name another program already uses (two runs started within the same
-// hundredth of a second) is passed over rather than cut to 0 bytes under it.
+// hundredth of a second) is passed over rather than cut to 0 bytes under it. The file is made in one
+// atomic step, so two programs picking the same name at the same moment never share it.
 SortSpill::Attempt SortSpill::tryCreateIn(const std::string& directory) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     std::string path = inDirectory(directory, uniqueName() + ".CPL");
     assign(path);
     lastError = 0;
     if (fileName != path) return Attempt::kNameTooLong;  // a shortened name could be another file's
-    if (exists) continue;
-    createFile(1);
+    if (!createNewFile(1)) continue;
     return isOpen() ? Attempt::kCreated : Attempt::kRefused;
   }
   return Attempt::kRefused;

@@ -228,6 +228,16 @@ int DosFile::create(const std::string& path, uint8_t openMode) {
   return kDosOk;
 }
 
+// One atomic step, so two programs picking the same new name cannot both think they made the file.
+int DosFile::createNew(const std::string& path, uint8_t openMode) {
+  close();
+  int flags = (accessFlags(openMode) == O_RDONLY ? O_RDWR : accessFlags(openMode)) | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = ::open(resolveCaseBlind(path).c_str(), flags, 0666);
+  if (fd < 0) return dosResultFromErrno(errno, kDosAccessDenied);
+  fd_ = fd;
+  return kDosOk;
+}
+
 int DosFile::close() {
   dropMapping();
   if (fd_ < 0) return kDosOk;

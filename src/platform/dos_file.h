@@ -55,6 +55,7 @@ class DosFile {
 
   int open(const std::string& path, uint8_t openMode);    // existing file
   int create(const std::string& path, uint8_t openMode);  // created or cut to 0 bytes
+  int createNew(const std::string& path, uint8_t openMode);  // created, or 80 when the name is taken
   int close();
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }

@@ -72,6 +72,19 @@ TEST(DataFile, MissingFileIsRuntimeError2) {
   }
 }
 
+// Two programs that pick one new name at the same moment: only the first gets the file, the second
+// is told the name is taken, and the first one's bytes stay (in any case of the name).
+TEST(DataFile, CreatingANewFileNeverTakesAnExistingOne) {
+  dbftest::TempDir dir;
+  DataFile first(dir.file("SPILL.CPL"), 0x42);
+  ASSERT_TRUE(first.createNewFile(1));
+  first.writeBlock(0, "abc", 3);
+  DataFile second(dir.file("spill.cpl"), 0x42);
+  EXPECT_FALSE(second.createNewFile(1));
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(first.fileSize(), 3);
+}
+
 TEST(DataFile, OneRegionPerObject) {
   dbftest::TempDir dir;
   writeFile(dir.file("a.dat"), "0123456789");
