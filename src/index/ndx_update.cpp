@@ -57,8 +57,8 @@ bool NdxIndex::lockHeaderPage() {
   for (int attempt = 0; attempt <= kIndexLockRetries; ++attempt) {
     if (lock(0, kPageSize) == 0) {
       clearPath();  // pages read before the lock may be stale
-      pageCount();
-      return true;
+      return true;  // the page count is asked for where a page lies past the count known
+
     }
   }
   error(platform::kDosAccessDenied, kInfoLockIndex);

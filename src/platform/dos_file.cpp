@@ -95,14 +95,15 @@ bool copyFromMapping(void* to, const void* from, size_t count) {
 }
 
 // The mapping serves only hot 64 KiB windows of the file: a window is promoted after kPromotionReads
-// reads through pread, and at most kMaxHotWindows are promoted. A page fault maps up to 64 KiB of cached
+// reads in a round, and at most kMaxHotWindows are hot at once. A page fault maps up to 64 KiB of cached
 // pages around the page touched, so touching only hot windows bounds the mapping's resident share near
 // kMaxHotWindows * 128 KiB (4 MiB) however large the file, while pages read once (an index's leaves) keep
-// going through pread and never enter the resident set.
+// going through pread and never enter the resident set. At the end of each round the windows read most
+// are chosen afresh; a window that leaves has its pages dropped from the mapping (the file's cached pages
+// stay, only this process's view of them goes).
 constexpr int kWindowShift = 16;
 constexpr size_t kMaxWindows = size_t{1} << 20;  // files beyond 64 GiB read the rest with pread
-constexpr uint8_t kPromotionReads = 8;
-constexpr uint8_t kHot = 0xFF;
+constexpr uint16_t kPromotionReads = 8;
 constexpr unsigned kMaxHotWindows = 32;
 constexpr size_t kMinimumMapping = size_t{1} << 20;
 
@@ -116,8 +117,9 @@ DosFile::DosFile(DosFile&& other) noexcept
       map_(std::exchange(other.map_, nullptr)),
       mapCapacity_(std::exchange(other.mapCapacity_, 0)),
       knownSize_(std::exchange(other.knownSize_, 0)),
-      windowHeat_(std::move(other.windowHeat_)),
-      hotWindows_(std::exchange(other.hotWindows_, 0)) {}
+      windows_(std::move(other.windows_)),
+      hotList_(std::move(other.hotList_)),
+      roundReads_(std::exchange(other.roundReads_, 0)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -127,8 +129,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     map_ = std::exchange(other.map_, nullptr);
     mapCapacity_ = std::exchange(other.mapCapacity_, 0);
     knownSize_ = std::exchange(other.knownSize_, 0);
-    windowHeat_ = std::move(other.windowHeat_);
-    hotWindows_ = std::exchange(other.hotWindows_, 0);
+    windows_ = std::move(other.windows_);
+    hotList_ = std::move(other.hotList_);
+    roundReads_ = std::exchange(other.roundReads_, 0);
   }
   return *this;
 }
@@ -148,22 +151,60 @@ void DosFile::unmap() {
 
 void DosFile::dropMapping() {
   unmap();
-  windowHeat_.clear();
-  hotWindows_ = 0;
+  windows_.clear();
+  hotList_.clear();
+  roundReads_ = 0;
 }
 
 // True when the window of [offset, offset + count) is hot: it was read often and a slot was free.
 bool DosFile::hotWindow(uint64_t offset, size_t count) {
   uint64_t window = offset >> kWindowShift;
   if (window != (offset + count - 1) >> kWindowShift || window >= kMaxWindows) return false;
-  if (window >= windowHeat_.size()) windowHeat_.resize(static_cast<size_t>(window) + 1, 0);
-  uint8_t& heat = windowHeat_[static_cast<size_t>(window)];
-  if (heat == kHot) return true;
-  if (heat < kPromotionReads) ++heat;
-  if (heat < kPromotionReads || hotWindows_ >= kMaxHotWindows) return false;
-  heat = kHot;
-  ++hotWindows_;
-  return true;
+  if (window >= windows_.size()) windows_.resize(static_cast<size_t>(window) + 1);
+  Window& w = windows_[static_cast<size_t>(window)];
+  if (w.reads < UINT16_MAX) ++w.reads;
+  bool hot = w.hot;
+  if (!hot && w.reads >= kPromotionReads && hotList_.size() < kMaxHotWindows) {
+    w.hot = hot = true;
+    hotList_.push_back(static_cast<uint32_t>(window));
+  }
+  if (++roundReads_ >= kMappedRoundReads) chooseHotWindows();
+  return hot;
+}
+
+// The kMaxHotWindows windows read most in the round just ended (and at least kPromotionReads times) are
+// hot in the next; a hot window wins a tie, so equal windows do not take turns.
+void DosFile::chooseHotWindows() {
+  roundReads_ = 0;
+  std::vector<uint32_t> ranked;
+  for (size_t i = 0; i < windows_.size(); ++i) {
+    if (windows_[i].reads >= kPromotionReads) ranked.push_back(static_cast<uint32_t>(i));
+  }
+  auto rank = [this](uint32_t w) { return 2 * uint32_t{windows_[w].reads} + (windows_[w].hot ? 1 : 0); };
+  if (ranked.size() > kMaxHotWindows) {
+    std::nth_element(ranked.begin(), ranked.begin() + kMaxHotWindows, ranked.end(),
+                     [&](uint32_t a, uint32_t b) { return rank(a) > rank(b); });
+    ranked.resize(kMaxHotWindows);
+  }
+  for (uint32_t w : hotList_) windows_[w].hot = false;
+  for (uint32_t w : ranked) windows_[w].hot = true;
+  for (uint32_t w : hotList_) {
+    if (!windows_[w].hot) demote(w);
+  }
+  hotList_ = std::move(ranked);
+  for (Window& w : windows_) w.reads = 0;
+}
+
+void DosFile::demote(uint32_t window) {
+  uint64_t start = uint64_t{window} << kWindowShift;
+  if (map_ == nullptr || start >= mapCapacity_) return;
+  size_t length = std::min<uint64_t>(uint64_t{1} << kWindowShift, mapCapacity_ - start);
+  madvise(map_ + start, length, MADV_DONTNEED);
+}
+
+bool DosFile::readsMapped(uint64_t offset) const {
+  uint64_t window = offset >> kWindowShift;
+  return mappedReads_ && window < windows_.size() && windows_[static_cast<size_t>(window)].hot;
 }
 
 // True when the whole read was served from the mapping; false sends it to pread.

@@ -14,7 +14,9 @@
 // remap). A file cut shorter by another handle under the mapping makes the copy fault (SIGBUS): the
 // fault is caught, the mapping dropped and the read done with pread, which reports the short read.
 // Only often-read 64 KiB windows of the file (at most 32 of them) are read through the mapping, the rest
-// with pread, so the mapping adds at most about 4 MiB to the resident set however large the file.
+// with pread, so the mapping adds at most about 4 MiB to the resident set however large the file. The
+// choice is made again every kMappedRoundReads reads: the windows read most in the round stay or come in,
+// the others leave the mapping's resident set (an index's busy pages move as it grows).
 #pragma once
 
 #include <cstddef>
@@ -69,6 +71,9 @@ class DosFile {
 
   // Serve reads from a shared mapping of the file (see above); kept across open and close.
   void setMappedReads(bool on);
+  static constexpr uint32_t kMappedRoundReads = 65536;
+  // True when reads of the 64 KiB window holding `offset` are served from the mapping.
+  bool readsMapped(uint64_t offset) const;
 
   // Exclusive lock of [offset, offset + length) for this handle; 33 when another handle holds part of it.
   int lock(uint64_t offset, uint64_t length);
@@ -85,8 +90,15 @@ class DosFile {
   char* map_ = nullptr;        // the mapping, or null
   size_t mapCapacity_ = 0;     // bytes mapped (may reach past the end of the file)
   uint64_t knownSize_ = 0;     // file size last seen: reads below it come from the mapping
-  std::vector<uint8_t> windowHeat_;  // per 64 KiB window: reads counted so far, or hot
-  unsigned hotWindows_ = 0;
+  struct Window {
+    uint16_t reads = 0;  // in this round
+    bool hot = false;
+  };
+  void chooseHotWindows();
+  void demote(uint32_t window);
+  std::vector<Window> windows_;     // per 64 KiB window of the file, up to the last one read
+  std::vector<uint32_t> hotList_;   // the hot windows
+  uint32_t roundReads_ = 0;
 };
 
 // DOS result code for an errno value.

@@ -85,6 +85,31 @@ TEST_F(MappedReadTest, FileCutUnderTheMappingIsAShortReadNotACrash) {
   EXPECT_EQ(readMany(reader_, 0, 512, got, 1), "");
 }
 
+// The windows served from the mapping follow where the reads go: windows that were busy early and are no
+// longer read give their places to the ones read now, at the end of a round of reads.
+TEST_F(MappedReadTest, HotWindowsFollowTheReads) {
+  writeAll(writer_, 0, filled(80 * kWindow, 'a'));
+  size_t got = 0;
+  char page[512];
+  for (int pass = 0; pass < 10; ++pass) {
+    for (uint64_t w = 0; w < 40; ++w) reader_.readAt(w * kWindow, page, sizeof page, got);
+  }
+  EXPECT_TRUE(reader_.readsMapped(0));
+  EXPECT_FALSE(reader_.readsMapped(39 * kWindow));  // every place taken
+
+  for (uint32_t read = 0; read < DosFile::kMappedRoundReads; ++read) {
+    reader_.readAt((40 + read % 32) * kWindow + 512, page, sizeof page, got);
+  }
+  for (uint64_t w = 0; w < 40; ++w) EXPECT_FALSE(reader_.readsMapped(w * kWindow)) << w;
+  for (uint64_t w = 40; w < 72; ++w) EXPECT_TRUE(reader_.readsMapped(w * kWindow)) << w;
+
+  // What the windows hold is read the same either way.
+  writeAll(writer_, 45 * kWindow + 512, filled(512, 'g'));
+  writeAll(writer_, 5 * kWindow, filled(512, 'h'));
+  EXPECT_EQ(readMany(reader_, 45 * kWindow + 512, 512, got, 1), std::string(512, 'g'));
+  EXPECT_EQ(readMany(reader_, 5 * kWindow, 512, got, 1), std::string(512, 'h'));
+}
+
 TEST_F(MappedReadTest, MovedHandleKeepsReading) {
   size_t got = 0;
   readMany(reader_, 0, 512, got);
