@@ -64,7 +64,6 @@ class DataFile {
   virtual void createFile(int unitSize);
   // Creates the file only when no file has its name: false (and nothing reported) when one has.
   bool createNewFile(int unitSize);
-  void probeSharing();
   virtual void setFlushMode(uint8_t mode) { flushMode = mode; }
   virtual void truncate(int64_t offset);
   virtual int unlock();
@@ -101,6 +100,7 @@ class DataFile {
 
  private:
   void closeBase();  // the base close, used by the destructor and never reporting through a descendant
+  void probeSharing();
   int64_t unitBytes() const { return unitSize > 0 ? unitSize : 1; }
 };
 

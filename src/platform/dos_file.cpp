@@ -260,19 +260,15 @@ int DosFile::open(const std::string& path, uint8_t openMode) {
   return kDosOk;
 }
 
-int DosFile::create(const std::string& path, uint8_t openMode) {
-  close();
-  int flags = (accessFlags(openMode) == O_RDONLY ? O_RDWR : accessFlags(openMode)) | O_CREAT | O_TRUNC | O_CLOEXEC;
-  int fd = ::open(resolveCaseBlind(path).c_str(), flags, 0666);
-  if (fd < 0) return dosResultFromErrno(errno, kDosAccessDenied);
-  fd_ = fd;
-  return kDosOk;
-}
+int DosFile::create(const std::string& path, uint8_t openMode) { return createWith(path, openMode, O_TRUNC); }
 
-// One atomic step, so two programs picking the same new name cannot both think they made the file.
-int DosFile::createNew(const std::string& path, uint8_t openMode) {
+// O_EXCL makes it one atomic step, so two programs picking the same new name cannot both think they made
+// the file.
+int DosFile::createNew(const std::string& path, uint8_t openMode) { return createWith(path, openMode, O_EXCL); }
+
+int DosFile::createWith(const std::string& path, uint8_t openMode, int createFlags) {
   close();
-  int flags = (accessFlags(openMode) == O_RDONLY ? O_RDWR : accessFlags(openMode)) | O_CREAT | O_EXCL | O_CLOEXEC;
+  int flags = (accessFlags(openMode) == O_RDONLY ? O_RDWR : accessFlags(openMode)) | O_CREAT | createFlags | O_CLOEXEC;
   int fd = ::open(resolveCaseBlind(path).c_str(), flags, 0666);
   if (fd < 0) return dosResultFromErrno(errno, kDosAccessDenied);
   fd_ = fd;

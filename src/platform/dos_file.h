@@ -80,6 +80,7 @@ class DosFile {
   int unlock(uint64_t offset, uint64_t length);
 
  private:
+  int createWith(const std::string& path, uint8_t openMode, int createFlags);
   bool readMapped(uint64_t offset, void* buffer, size_t count);
   bool hotWindow(uint64_t offset, size_t count);
   void unmap();
