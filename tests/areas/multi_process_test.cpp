@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 
 #include "areas/work_areas.h"
 #include "base/runtime_error.h"
 #include "index/indexed_table_support.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -56,11 +56,6 @@ int work(const std::string& table, const std::string& indexes, int process) {
   }
 }
 
-std::string dbftoolPath() {
-  const char* bin = std::getenv("DBFTOOL_BIN");
-  return bin ? bin : std::string(DBF_BINARY_DIR) + "/dbftool";
-}
-
 TEST(MultiProcessTest, ConcurrentRewritesAndAppendsKeepBothIndexesConsistent) {
   dbftest::TempDir dir;
   std::vector<itest::FieldSpec> fields = {{"TAG", 'C', 8, 0}, {"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 1}};
@@ -101,12 +96,10 @@ TEST(MultiProcessTest, ConcurrentRewritesAndAppendsKeepBothIndexesConsistent) {
   }
   result.close();
 
-  std::string command = "'" + dbftoolPath() + "' check '" + table + "' '" + dir.file("BYNAME") + "' '" +
-                        dir.file("BYAMOUNT") + "' >'" + dir.file("check.txt") + "' 2>&1";
-  int raw = std::system(command.c_str());
-  std::ifstream in(dir.file("check.txt"));
-  std::string output((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << output;
+  dbftest::ToolRun check = dbftest::runTool(dir, dbftest::toolBinary("DBFTOOL_BIN", "dbftool"),
+                                            "check '" + table + "' '" + dir.file("BYNAME") + "' '" +
+                                                dir.file("BYAMOUNT") + "'");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

@@ -1,46 +1,22 @@
 // dbftool's index commands: check on other programs' indexes and on the demo folder, reindex giving the
 // order an independent reader walked, create-index writing a dBASE header, list, and their errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "index/ndx_index.h"
 #include "index/ndx_layout.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string binary(const char* variable, const std::string& name) {
-  const char* bin = std::getenv(variable);
-  return bin ? bin : std::string(DBF_BINARY_DIR) + "/" + name;
-}
-
-ToolRun run(const dbftest::TempDir& dir, const std::string& program, const std::string& args) {
-  std::string command = "cd '" + dir.path() + "' && '" + program + "' " + args + " >'" + dir.file("out.txt") +
-                        "' 2>'" + dir.file("err.txt") + "'";
-  int raw = std::system(command.c_str());
-  ToolRun result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = readAll(dir.file("out.txt"));
-  result.err = readAll(dir.file("err.txt"));
-  return result;
-}
+using dbftest::readAll;
+using dbftest::ToolRun;
 
 ToolRun dbftool(const dbftest::TempDir& dir, const std::string& args) {
-  return run(dir, binary("DBFTOOL_BIN", "dbftool"), args);
+  return dbftest::runTool(dir, dbftest::toolBinary("DBFTOOL_BIN", "dbftool"), args);
 }
 
 std::vector<int32_t> walkRecords(const std::string& file) {
@@ -186,7 +162,7 @@ TEST(DbftoolDemoTest, TheDemoFolderIndexesPassTheCheck) {
   std::string demogen = std::string(DBF_BINARY_DIR) + "/demogen";
   if (!std::filesystem::exists(demogen)) GTEST_SKIP() << "demogen is not built";
   dbftest::TempDir dir;
-  ASSERT_EQ(run(dir, demogen, "demo").status, 0);
+  ASSERT_EQ(dbftest::runTool(dir, demogen, "demo").status, 0);
   ToolRun r = dbftool(dir, "check demo/CUSTOMER demo/CUSTNAME demo/CUSTBAL demo/CUSTDATE");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 }

@@ -2,41 +2,22 @@
 // independent readings, memo texts included), table names with or without extension in any case, and
 // the engine's errors as "Runtime error N" plus the explaining line with exit status N.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <fstream>
+
 
 #include "base/runtime_error.h"
 #include "dbf/expected_readings.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "writer/dbf_writer.h"
 
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string dbftoolPath() {
-  const char* bin = std::getenv("DBFTOOL_BIN");
-  return bin ? bin : std::string(DBF_BINARY_DIR) + "/dbftool";
-}
+using dbftest::ToolRun;
 
 ToolRun dbftool(const dbftest::TempDir& dir, const std::string& args) {
-  std::string command = "'" + dbftoolPath() + "' " + args + " >'" + dir.file("out.txt") + "' 2>'" +
-                        dir.file("err.txt") + "'";
-  int raw = std::system(command.c_str());
-  ToolRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = readAll(dir.file("out.txt"));
-  run.err = readAll(dir.file("err.txt"));
-  return run;
+  return dbftest::runTool(dir, dbftest::toolBinary("DBFTOOL_BIN", "dbftool"), args);
 }
 
 // RFC 4180: records ended by CR LF, fields by commas, quoted fields with doubled quotes.
