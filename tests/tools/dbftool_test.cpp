@@ -5,7 +5,6 @@
 
 #include <fstream>
 
-
 #include "base/runtime_error.h"
 #include "dbf/expected_readings.h"
 #include "support/temp_dir.h"
