@@ -30,7 +30,8 @@ int main() {
   int signal = 0;
   std::string message;
   try {
-    status = dbf::runProgram();
+    dbf::MainProgram program;
+    status = program.run();
   } catch (const dbf::RuntimeError& e) {
     message = e.headline() + "\n" + e.explanation() + "\n";
     status = dbf::exitStatusFor(e.code());

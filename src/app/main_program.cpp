@@ -11,10 +11,6 @@
 
 namespace dbf {
 
-std::string activeFile;
-std::string indexFile;
-std::unique_ptr<PagedList> mainMenu;
-
 namespace {
 
 struct MenuCommand {
@@ -33,9 +29,7 @@ constexpr int kMenuItemWidth = 8;
 constexpr ColourPreset kMainColours{14, 11, 1, 1, 7};
 constexpr ColourPreset kMenuBarColours{14, 15, 4, 1, 7};
 
-void usePreset(const ColourPreset& p) {
-  setColours(p.normalFg, p.accentFg, p.background, p.selectFg, p.selectBg);
-}
+void usePreset(const ColourPreset& p) { setColours(p.normalFg, p.accentFg, p.background, p.selectFg, p.selectBg); }
 
 // A name centred on its line: it starts at column 40 - (length div 2).
 void writeCentred(const std::string& text, int line) {
@@ -45,14 +39,16 @@ void writeCentred(const std::string& text, int line) {
 
 }  // namespace
 
-void startUp() {
+void MainProgram::startUp() {
   // The platform and its console are up already (main opened the terminal).
   DataFile::initLayer();
   initDateSettings();
+  // Dates are shown and typed with four-digit years, so that no edit can move a date to another century.
+  setCenturyOn(true);
   PagedList::initLayer();
   initConsole();
   areas::initWorkAreas();
-  // The record-form flags start here once the record form exists.
+  form.resetFlags();
   platform::setBackground(1);
   platform::clearWindow();
   buildMainMenu();
@@ -61,7 +57,7 @@ void startUp() {
   areas::selectArea(1);
 }
 
-void drawMainScreen() {
+void MainProgram::drawMainScreen() {
   platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
   usePreset(kMainColours);
   useNormalColours();
@@ -78,12 +74,12 @@ void drawMainScreen() {
   }
 }
 
-void buildMainMenu() {
+void MainProgram::buildMainMenu() {
   mainMenu = std::make_unique<PagedList>(kMenuItemWidth, kInsertionOrder);
   for (const MenuCommand& c : kCommands) mainMenu->add(c.tag, c.text);
 }
 
-int32_t chooseCommand() {
+int32_t MainProgram::chooseCommand() {
   platform::setWindow(1, platform::kScreenLines, platform::kScreenColumns, platform::kScreenLines);
   usePreset(kMenuBarColours);
   useNormalColours();
@@ -93,40 +89,42 @@ int32_t chooseCommand() {
   return chosen != nullptr ? chosen->tag() : kCommandNone;
 }
 
-void carryOutCommand(int32_t command) {
+void MainProgram::carryOutCommand(int32_t command) {
   // Test hook of the real binary: a run-time error as soon as a command is chosen.
   if (auto forced = platform::forcedRuntimeError(); forced && command != kCommandNone)
     raiseRuntimeError(forced->code, forced->info, forced->file);
 
+  if (command == kCommandFile) {
+    chooseTable();
+    return;
+  }
+  if (activeFile.empty()) return;  // the other commands need a chosen table
   switch (command) {
-    case kCommandFile:
-      // Choose the table: the file picker, then the table opens in work area 1.
-      break;
-    case kCommandIndex:
-    case kCommandEdit:
-    case kCommandAppend:
-    case kCommandBrowse:
-      if (activeFile.empty()) break;  // nothing to act on without a table
-      // Index: choose an index; Edit, Append: the record form; Browse: the grid view.
-      break;
-    default:
-      break;  // 0 (Escape) and Quit
+    case kCommandIndex: chooseIndex(); break;
+    case kCommandEdit: editRecords(); break;
+    case kCommandAppend: appendRecords(); break;
+    case kCommandBrowse: browseRecords(); break;
+    default: break;  // 0 (Escape) and Quit
   }
 }
 
-void shutDown() {
-  mainMenu.reset();
-  areas::closeAll();
-}
-
-int runProgram() {
-  startUp();
+void MainProgram::commandLoop() {
   int32_t command;
   do {
     drawMainScreen();
     command = chooseCommand();
     carryOutCommand(command);
   } while (command <= kCommandBrowse);
+}
+
+void MainProgram::shutDown() {
+  mainMenu.reset();
+  areas::closeAll();
+}
+
+int MainProgram::run() {
+  startUp();
+  commandLoop();
   shutDown();
   return 0;
 }

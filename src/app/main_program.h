@@ -1,15 +1,22 @@
-// The program's spine: start-up of every layer in a fixed order, the main screen, and the loop over the
-// menu bar on line 25 with its six commands, until " Quit".
+// MainProgram: the program's spine. Start-up of every layer in a fixed order, the main screen, and the
+// loop over the menu bar on line 25 with its six commands (" File", " Index", " Edit", " Append",
+// " Browse", " Quit") until Quit.
 //
-// State is process-wide, as the screens share it: the chosen table and index names and the menu list.
-// The menu list is created at start-up and disposed at shutdown; the exit hooks that the layers
-// install at start-up run after runProgram returns (main runs them, also after a run-time error).
+// The object holds the state the screens share: the chosen table and index names, the menu list and
+// the record form (which Edit, Append and Browse all run). Tests build one over the in-memory console.
+// Each command lives in a file of its own: file_commands.cpp (File, Index), record_commands.cpp (Edit,
+// Append), browse_command.cpp (Browse).
+//
+// Lifetime: the process-wide layers (data files, dates, paged lists, work areas) start once per
+// startUp(); the menu list lives from startUp() to shutDown(). The exit hooks that the layers install
+// run after run() returns (main runs them, also after a run-time error).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/record_form.h"
 #include "lists/paged_list.h"
 
 namespace dbf {
@@ -25,26 +32,44 @@ enum Command : int32_t {
   kCommandQuit = 6,
 };
 
-// The chosen table and index, as paths without their extensions; empty when none is chosen.
-extern std::string activeFile;
-extern std::string indexFile;
-// The menu bar's items (width 8, insertion order).
-extern std::unique_ptr<PagedList> mainMenu;
+class MainProgram {
+ public:
+  MainProgram() = default;
+  MainProgram(const MainProgram&) = delete;
+  MainProgram& operator=(const MainProgram&) = delete;
 
-// Starts every layer in order, clears the screen to blue and builds the menu.
-void startUp();
-// The main area: whole-screen window, yellow on blue, cleared, with the chosen names centred.
-void drawMainScreen();
-// Creates mainMenu with the six commands in tag order.
-void buildMainMenu();
-// Runs the menu bar on line 25 from " File"; answers the chosen command, or 0 after Escape.
-int32_t chooseCommand();
-// Carries out one command (Quit and 0 do nothing here).
-void carryOutCommand(int32_t command);
-// Disposes the menu and closes every table.
-void shutDown();
+  // Starts every layer in order, clears the screen to blue, builds the menu and selects area 1.
+  void startUp();
+  // The main area: whole-screen window, yellow on blue, cleared, with the chosen names centred.
+  void drawMainScreen();
+  // Creates mainMenu with the six commands in tag order.
+  void buildMainMenu();
+  // Runs the menu bar on line 25 from " File"; answers the chosen command, or 0 after Escape.
+  int32_t chooseCommand();
+  // Carries out one command (Quit and 0 do nothing here).
+  void carryOutCommand(int32_t command);
+  // The main loop: main screen, menu bar, command, until Quit.
+  void commandLoop();
+  // Disposes the menu and closes every table.
+  void shutDown();
+  // Start-up, the main loop until Quit, shutdown; answers the exit status (0).
+  int run();
 
-// Start-up, the main loop until Quit, shutdown; answers the exit status (0).
-int runProgram();
+  // --- The commands ---
+  void chooseTable();    // File: the file dialog, then the table opens in work area 1
+  void chooseIndex();    // Index: the file dialog over the table's directory, then the index is used
+  void editRecords();    // Edit: the record form over the table's records
+  void appendRecords();  // Append: blank forms appended one by one
+  void browseRecords();  // Browse: the grid view
+
+  // The chosen table and index as shown on the main screen: paths without their ".dbf" / ".ndx"
+  // extension; empty when none is chosen.
+  std::string activeFile;
+  std::string indexFile;
+  // The menu bar's items (width 8, insertion order).
+  std::unique_ptr<PagedList> mainMenu;
+  // The record form that Edit, Append and Browse share.
+  RecordForm form;
+};
 
 }  // namespace dbf

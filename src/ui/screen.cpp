@@ -4,7 +4,6 @@
 
 #include "platform/console.h"
 #include "platform/drives.h"
-#include "ui/line_editor_state.h"
 
 namespace dbf {
 
@@ -104,7 +103,6 @@ void drawBox(const std::string& title) {
 }
 
 void initConsole() {
-  resetLineEditorState();
   lastKey = 0;
   extendedKey = false;
 

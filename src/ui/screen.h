@@ -83,7 +83,7 @@ void waitKey();
 // is left out when the frame touches column 80. The inside is not cleared.
 void drawBox(const std::string& title);
 
-// Start-up of the toolkit: key and line-editor state cleared, drive table built.
+// Start-up of the toolkit: key state cleared, drive table built. (Each line editor keeps its own state.)
 void initConsole();
 
 }  // namespace dbf

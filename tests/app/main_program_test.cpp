@@ -24,9 +24,7 @@ class MainProgramTest : public ::testing::Test {
  protected:
   MainProgramTest() : use_(con_) { testing_hooks::setSpillDirectories(dir_.path(), dir_.path()); }
   ~MainProgramTest() override {
-    mainMenu.reset();
-    activeFile.clear();
-    indexFile.clear();
+    program_.mainMenu.reset();
     releaseSpillFile();
     testing_hooks::setSpillDirectories("", "");
   }
@@ -48,6 +46,7 @@ class MainProgramTest : public ::testing::Test {
   dbftest::TempDir dir_;
   platform::MemoryConsole con_;
   platform::ScopedConsole use_;
+  MainProgram program_;
 };
 
 TEST_F(MainProgramTest, RunsTheMenuLoopUntilQuit) {
@@ -69,11 +68,11 @@ TEST_F(MainProgramTest, RunsTheMenuLoopUntilQuit) {
     EXPECT_EQ(con_.foregroundAt(60, 25), 14);
   });
 
-  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(program_.run(), 0);
   EXPECT_EQ(highlights, (std::vector<int>{1, 2, 3, 1, 2, 1, 6}));
   EXPECT_EQ(con_.pendingKeys(), 0u);
   EXPECT_EQ(spills.front(), 1);  // the menu created the spill file
-  EXPECT_EQ(mainMenu, nullptr);  // disposed at shutdown
+  EXPECT_EQ(program_.mainMenu, nullptr);  // disposed at shutdown
   // The screen is left as it was: the main area and the red bar stay.
   EXPECT_EQ(con_.backgroundAt(1, 1), 1);
   EXPECT_EQ(con_.backgroundAt(1, 25), 4);
@@ -93,10 +92,10 @@ TEST_F(MainProgramTest, MainScreenCentresTheChosenNames) {
       {"/home/a/demo/people", "/home/a/demo/peopname", 31, 30},
   };
   for (const Case& c : kCases) {
-    activeFile = c.active;
-    indexFile = c.index;
+    program_.activeFile = c.active;
+    program_.indexFile = c.index;
     platform::setWindow(30, 5, 50, 8);  // drawing starts from whatever window the last screen left
-    drawMainScreen();
+    program_.drawMainScreen();
     std::string label = c.active + "|" + c.index;
     EXPECT_EQ(con_.text(10, 34, 12), c.active.empty() ? std::string(12, ' ') : "Active File:") << label;
     EXPECT_EQ(con_.text(13, 34, 11), c.index.empty() ? std::string(11, ' ') : "Index File:") << label;
@@ -119,7 +118,7 @@ TEST_F(MainProgramTest, MainScreenCentresTheChosenNames) {
 }
 
 TEST_F(MainProgramTest, ChooseCommandAnswersTheTagOrZero) {
-  buildMainMenu();
+  program_.buildMainMenu();
   const std::pair<std::vector<platform::KeyStroke>, int32_t> kCases[] = {
       {{key::kEnter}, kCommandFile},
       {{key::kEnd, key::kEnter}, kCommandQuit},
@@ -128,7 +127,7 @@ TEST_F(MainProgramTest, ChooseCommandAnswersTheTagOrZero) {
   };
   for (const auto& [keys, command] : kCases) {
     for (auto k : keys) con_.pushKey(k);
-    EXPECT_EQ(chooseCommand(), command);
+    EXPECT_EQ(program_.chooseCommand(), command);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/console.h"
 #include "platform/drives.h"
-#include "ui/line_editor_state.h"
 #include "ui_fixture.h"
 
 namespace dbf {
@@ -157,13 +156,11 @@ class FakeDrives : public platform::DriveService {
   int current_;
 };
 
-TEST_F(ScreenTest, InitConsoleBuildsTheDriveTableAndClearsKeyAndEditorState) {
+TEST_F(ScreenTest, InitConsoleBuildsTheDriveTableAndClearsTheKeyState) {
   FakeDrives fake("P PP ", 5, 2);  // A, C and D exist; C is current
   platform::setDriveServiceForTesting(&fake);
   lastKey = 68;
   extendedKey = true;
-  editExitKeys = ";CD";
-  templateMode = inputInsertMode = inputEscaped = true;
   initConsole();
   platform::setDriveServiceForTesting(nullptr);
 
@@ -172,8 +169,6 @@ TEST_F(ScreenTest, InitConsoleBuildsTheDriveTableAndClearsKeyAndEditorState) {
   EXPECT_EQ(fake.currentDrive(), 2);  // the current drive is selected again at the end
   EXPECT_EQ(lastKey, 0);
   EXPECT_FALSE(extendedKey);
-  EXPECT_TRUE(editExitKeys.empty());
-  EXPECT_FALSE(templateMode || inputInsertMode || inputEscaped);
 }
 
 TEST_F(ScreenTest, InitConsoleOnLinuxFindsNoDrives) {
