@@ -52,13 +52,25 @@ void beep(int milliseconds, int hertz) {
   platform::noSound();
 }
 
+uint16_t translateSecondKey(uint16_t biosCode) {
+  switch (biosCode & 0xFF) {
+    case kSecondCtrlHome: return platform::scan::kCtrlHome << 8;
+    case kSecondCtrlEnd: return platform::scan::kCtrlEnd << 8;
+    case kSecondCtrlPgUp: return platform::scan::kCtrlPgUp << 8;
+    case kSecondCtrlPgDn: return platform::scan::kCtrlPgDn << 8;
+    default: return biosCode;
+  }
+}
+
 uint8_t getKey() {
   int code = platform::readKey();
   if (code == 0) {
     extendedKey = true;
     code = platform::readKey();
   } else {
-    extendedKey = false;
+    const uint16_t meant = translateSecondKey(static_cast<uint16_t>(code));
+    extendedKey = (meant & 0xFF) == 0;
+    if (extendedKey) code = meant >> 8;
   }
   lastKey = static_cast<uint8_t>(code);
   return lastKey;

@@ -73,7 +73,21 @@ void useSelectColours();
 // Sounds the speaker at `hertz` for `milliseconds`, then silences it.
 void beep(int milliseconds, int hertz);
 
-// Waits for a key, sets lastKey and extendedKey, answers the code.
+// Second keys for the keys that some terminals swallow or never send: every terminal sends these control
+// characters, which are never typed as data. Ctrl+T is Ctrl-Home ("top"), Ctrl+E Ctrl-End, Ctrl+U
+// Ctrl-PgUp and Ctrl+D Ctrl-PgDn. (F1 to F10 have theirs in the key decoder: Alt+digit and Esc digit.)
+enum SecondKey : uint8_t {
+  kSecondCtrlHome = 20,  // Ctrl+T
+  kSecondCtrlEnd = 5,    // Ctrl+E
+  kSecondCtrlPgUp = 21,  // Ctrl+U
+  kSecondCtrlPgDn = 4,   // Ctrl+D
+};
+// The key a BIOS key code stands for: a second key becomes its extended key (scan code x 256), any other
+// code is answered unchanged.
+uint16_t translateSecondKey(uint16_t biosCode);
+
+// Waits for a key, sets lastKey and extendedKey, answers the code. Second keys arrive as the keys they
+// stand for.
 uint8_t getKey();
 // Waits for any key.
 void waitKey();

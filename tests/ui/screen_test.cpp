@@ -45,6 +45,23 @@ TEST_F(ScreenTest, GetKeyTellsExtendedKeysFromCharactersWithTheSameCode) {
   EXPECT_FALSE(extendedKey);
 }
 
+TEST_F(ScreenTest, SecondKeysArriveAsTheKeysTheyStandFor) {
+  // Ctrl+T, Ctrl+E, Ctrl+U and Ctrl+D are the Ctrl-Home, Ctrl-End, Ctrl-PgUp and Ctrl-PgDn of terminals
+  // that swallow those; other control keys stay what they are.
+  const std::pair<char, int> kCases[] = {
+      {20, kKeyCtrlHome}, {5, kKeyCtrlEnd}, {21, platform::scan::kCtrlPgUp}, {4, platform::scan::kCtrlPgDn}};
+  for (const auto& [ch, code] : kCases) {
+    con_.pushKey(keyForCharacter(static_cast<uint8_t>(ch)));
+    EXPECT_EQ(getKey(), code) << int(ch);
+    EXPECT_TRUE(extendedKey) << int(ch);
+    EXPECT_EQ(translateSecondKey(keyForCharacter(static_cast<uint8_t>(ch)).biosCode()), code << 8) << int(ch);
+  }
+  con_.pushKey(keyForCharacter(25));  // Ctrl+Y
+  EXPECT_EQ(getKey(), 25);
+  EXPECT_FALSE(extendedKey);
+  EXPECT_EQ(translateSecondKey(functionKey(10).biosCode()), functionKey(10).biosCode());
+}
+
 TEST_F(ScreenTest, BeepSoundsForItsDuration) {
   beep(kBeepMilliseconds, kBeepHertz);
   ASSERT_EQ(con_.beepCount(), 1);
