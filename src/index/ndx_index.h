@@ -100,6 +100,19 @@ class NodePath {
   int depth_ = 0;
 };
 
+// Where an index stands: the page and slot at every level from the root to an entry, with that entry's
+// whole stored key and its record number. Taking one reads nothing; putting the index back on it costs
+// one page read per level while the tree still leads there (restorePosition). A value type.
+struct IndexPosition {
+  struct Step {
+    int32_t page = 0;
+    int16_t slot = 0;
+  };
+  std::vector<Step> steps;  // root first; empty when only the key and record are known
+  std::string key;
+  int32_t recNo = 0;  // 0: no entry
+};
+
 class NdxIndex : public DataFile {
  public:
   // Opens `name` + ".NDX" (read/write, deny none) and reads its header. A missing file is error(2, 5101).
@@ -138,6 +151,24 @@ class NdxIndex : public DataFile {
   // key is unchanged; otherwise the old entry is found with locateEntry (falling back to the walk of
   // locateRecord when it is not under the old key) and moved. The position is kept.
   virtual void replaceKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText);
+
+  // --- Remembered positions (ndx_position.cpp) ---
+
+  // The position of the current entry; recNo 0 when the index is not on an entry.
+  IndexPosition entryPosition();
+  // A position known only by its record and key text (no path): restoring it searches the key.
+  IndexPosition positionFor(const std::string& keyText, int32_t recNo);
+  // Puts the index back on the position's entry, cheapest way first: at once when the path is still on it;
+  // through the remembered pages, each checked against the tree as it now stands (one read per level);
+  // as the last entry of its key's run, where updates file an entry (one descent); only then by walking
+  // the run of equal keys. False (the index unpositioned) when the run holds no entry of the record.
+  bool restorePosition(const IndexPosition& position);
+  // find, except that when no entry matches, the index stays where it was (its path, position and flags):
+  // a search that found nothing costs no second search to go back.
+  int32_t findOrStay(const std::string& keyText);
+  // The first two ways of finding the entry of record `recNo` under `keyText`: the path is on it already,
+  // or it is the last entry of its key's run. Reads at most one page per level; false when neither holds.
+  bool locateEntryQuickly(const std::string& keyText, int32_t recNo);
 
   // --- Keys ---
 
@@ -238,6 +269,9 @@ class NdxIndex : public DataFile {
   void recoverPosition(int32_t& code);
   bool positionedOn(int32_t recNo);
   bool walkRunTo(const std::string& key, int32_t recNo);
+  bool followSteps(const IndexPosition& position);
+  bool lastOfRunIs(const std::string& key, int32_t recNo);
+  void settleOn(const uint8_t* entry);
   void abandonPosition();
 
   // Updates.

@@ -101,6 +101,9 @@ void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const 
     oldKnown = encodeNumber(oldKeyText, bytes) == 0;
   }
   std::string oldKey = oldKnown ? builtKey(oldKeyText) : std::string();
+  // The entry already stands under the key the record now has: nothing to read, lock or move, and the
+  // position stays where it is (a run of many equal keys is not walked for nothing).
+  if (oldKnown && oldKey == newKey) return;
   ExactKeysScope exact;
   if (!lockHeaderPage()) return;
   struct Unlock {
@@ -113,7 +116,7 @@ void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const 
     }
   } unlockLater{*this};
   try {
-    if (!(oldKnown && walkRunTo(oldKey, recNo)) && !locateRecord(recNo)) return;
+    if (!(oldKnown && (lastOfRunIs(oldKey, recNo) || walkRunTo(oldKey, recNo))) && !locateRecord(recNo)) return;
     rekeyCurrentEntry(recNo, newKey);
   } catch (const Abandon&) {
     clearPath();
