@@ -48,12 +48,11 @@ void RecordForm::resetFlags() {
   formActive = false;
 }
 
-void RecordForm::drawStatusLine() {
+void RecordForm::drawStatusLine(const std::string& mode, bool deletedMark) {
   const int width = platform::windowRight() - platform::windowLeft() + 1;
   useSelectColours();
   writeAt(2, statusLine, std::string(static_cast<size_t>(std::max(width - 2, 0)), ' '));
 
-  const std::string mode = modeText(*this);
   const int helpColumn = std::max(kHelpColumn, kModeColumn + static_cast<int>(mode.size()) + 1);
   const int nameColumn = helpColumn + (kNameColumn - kHelpColumn);
   std::string name = areas::currentTable().fileName;
@@ -62,12 +61,12 @@ void RecordForm::drawStatusLine() {
   if (!name.empty()) writeAt(nameColumn, statusLine, name);
 
   writeAt(kModeColumn, statusLine, mode);
-  if (areas::deleted()) writeAt(kDeletedColumn, statusLine, "Deleted");
+  if (deletedMark) writeAt(kDeletedColumn, statusLine, "Deleted");
   writeAt(helpColumn, statusLine, kHelpMark);
 }
 
 void RecordForm::displayRecord() {
-  drawStatusLine();
+  drawStatusLine(modeText(*this), areas::deleted());
   useNormalColours();
   if (statusOnly) return;
   const int fields = areas::fieldCount();

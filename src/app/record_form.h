@@ -32,6 +32,10 @@ class RecordForm {
   void displayRecord();
   // Writes `label` at (x, y) and the named field's value right after it; sets fieldWidth.
   void displayField(const std::string& name, const std::string& label, int x, int y);
+  // The status line with `mode` at column 12 ("Update 3/120") and, when `deletedMark`, "Deleted" at
+  // column 3; the help mark and the file name follow (pushed right by a mode text too long for its room).
+  // displayRecord draws it for the current record; Browse for the highlighted row.
+  void drawStatusLine(const std::string& mode, bool deletedMark);
 
   // Runs the form on the current record. Answers true when the caller should write the record and move on
   // (F10, PgUp on the first field, PgDn on the last), false when the form was left with Escape. lastKey
@@ -52,8 +56,6 @@ class RecordForm {
   int fieldWidth = 0;        // display width of the field being shown or edited
   bool recordChanged = false;  // a field's text changed or a memo was written during the last run
 
- private:
-  void drawStatusLine();
 };
 
 }  // namespace dbf

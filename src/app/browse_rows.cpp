@@ -1,0 +1,309 @@
+// BrowseRows: row layout, loading and scrolling, slices, and view columns.
+//
+// Row block (L + 4 bytes): bytes 0-3 the record number (little-endian; spaces in the header row), then
+// for each field its text in a column of its width, left-aligned and cut or filled with spaces, followed
+// by the separator. A date or memo field shows its display text (a date in the display form, a memo as
+// "---memo---" or "---MEMO---"); every other field its stored text as the record holds it.
+//
+// Moves go through the table's own move codes, which follow the active index and pass over records the
+// table does not show. A move from a row first puts the table on that row's record: with an index, the
+// index goes back to the position the row remembered (no read when the index is on it already, else one
+// page per level); in record order the record itself is read when it is not the current one. The
+// table's current record after a load is the last record read, not necessarily one of the rows.
+#include "app/browse_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "areas/work_areas.h"
+#include "util/dates.h"
+
+namespace dbf {
+
+namespace {
+
+constexpr int kRecNoBytes = 4;
+constexpr uint8_t kRuleLine = 196;
+constexpr uint8_t kRuleCross = 197;
+constexpr int kRowDelta = 8;
+
+// The text a field shows in its column.
+std::string columnText(AreaTable& table, int field) {
+  char type = table.fieldType(field);
+  return type == 'D' || type == 'M' ? table.getDisplayAt(field) : table.getFieldAt(field);
+}
+
+}  // namespace
+
+BrowseRows::BrowseRows(int rows, int width) : BlockCollection(rows, kRowDelta), maxRows(rows) {
+  AreaTable& table = areas::currentTable();
+  for (int i = 1; i <= table.fieldCount; ++i) {
+    int w = table.fieldLen(i) + (table.fieldType(i) == 'D' && centuryOn() ? 2 : 0);
+    widths_.push_back(w);
+    starts_.push_back(lineWidth_);
+    lineWidth_ += w + 1;
+  }
+  visibleWidth = std::min(lineWidth_, width);
+  blockSize = lineWidth_ + kRecNoBytes;
+  buildHeaderRow();
+}
+
+BrowseRows::~BrowseRows() {
+  headerRow_.reset();
+  clearRows();  // the row blocks go through freeItem while this object is still whole
+}
+
+int BrowseRows::maxColumn() const { return std::max(lineWidth_ + 1 - visibleWidth, 1); }
+
+// --- Rows ---
+
+void BrowseRows::buildHeaderRow() {
+  AreaTable& table = areas::currentTable();
+  headerRow_.reset(newBlock());
+  uint8_t* row = headerRow_.get();
+  std::memset(row, ' ', static_cast<size_t>(blockSize));
+  for (size_t f = 0; f < widths_.size(); ++f) {
+    std::string name = table.fieldName(static_cast<int>(f) + 1);
+    uint8_t* column = row + kRecNoBytes + starts_[f];
+    std::memcpy(column, name.data(), std::min(name.size(), static_cast<size_t>(widths_[f])));
+    column[widths_[f]] = columnSeparator;
+  }
+}
+
+uint8_t* BrowseRows::buildDataRow() {
+  AreaTable& table = areas::currentTable();
+  uint8_t* row = newBlock();
+  std::memset(row, ' ', static_cast<size_t>(blockSize));
+  for (size_t f = 0; f < widths_.size(); ++f) {
+    std::string text = columnText(table, static_cast<int>(f) + 1);
+    uint8_t* column = row + kRecNoBytes + starts_[f];
+    std::memcpy(column, text.data(), std::min(text.size(), static_cast<size_t>(widths_[f])));
+    column[widths_[f]] = columnSeparator;
+  }
+  uint32_t recNo = static_cast<uint32_t>(table.recNo);
+  for (int b = 0; b < kRecNoBytes; ++b) row[b] = static_cast<uint8_t>(recNo >> (8 * b));
+  return row;
+}
+
+BrowseRows::RowPlace BrowseRows::currentPlace() {
+  AreaTable& table = areas::currentTable();
+  RowPlace place;
+  if (TableIndex* index = table.master()) place.position = index->entryPosition();
+  place.deleted = table.deleted;
+  return place;
+}
+
+void BrowseRows::appendRow() {
+  std::unique_ptr<uint8_t[]> row(buildDataRow());
+  RowPlace place = currentPlace();
+  if (!insert(row.get())) return;
+  row.release();
+  places_.push_back(std::move(place));
+}
+
+void BrowseRows::prependRow() {
+  std::unique_ptr<uint8_t[]> row(buildDataRow());
+  RowPlace place = currentPlace();
+  if (!atInsert(0, row.get())) return;
+  row.release();
+  places_.push_front(std::move(place));
+}
+
+void BrowseRows::dropTopRow() {
+  uint8_t* row = itemAt(0);
+  atDelete(0);
+  freeItem(row);
+  places_.pop_front();
+}
+
+void BrowseRows::dropBottomRow() {
+  uint8_t* row = itemAt(count() - 1);
+  atDelete(count() - 1);
+  freeItem(row);
+  places_.pop_back();
+}
+
+void BrowseRows::clearRows() {
+  freeAll();
+  places_.clear();
+}
+
+int32_t BrowseRows::rowRecNo(int i) const {
+  if (i < 1 || i > count()) return 0;
+  const uint8_t* row = itemAt(i - 1);
+  uint32_t recNo = 0;
+  for (int b = kRecNoBytes - 1; b >= 0; --b) recNo = recNo << 8 | row[b];
+  return static_cast<int32_t>(recNo);
+}
+
+bool BrowseRows::rowDeleted(int i) const { return i >= 1 && i <= count() && places_[static_cast<size_t>(i - 1)].deleted; }
+
+void BrowseRows::placeOnRow(int i) {
+  AreaTable& table = areas::currentTable();
+  int32_t recNo = rowRecNo(i);
+  TableIndex* index = table.master();
+  if (index == nullptr) {
+    if (table.recNo != recNo) table.goTo(recNo);
+    return;
+  }
+  // The remembered position fails only when the tree changed under it (another program's update); the
+  // record's entry is then found by the key the record has now.
+  if (!index->restorePosition(places_[static_cast<size_t>(i - 1)].position)) areas::goTo(recNo);
+}
+
+void BrowseRows::goToRow(int i) {
+  int32_t recNo = rowRecNo(i);
+  if (recNo == 0) return;
+  AreaTable& table = areas::currentTable();
+  table.goTo(recNo);  // a record number reads that record and leaves the index where it is
+  TableIndex* index = table.master();
+  if (index == nullptr || index->restorePosition(places_[static_cast<size_t>(i - 1)].position)) return;
+  areas::goTo(recNo);
+}
+
+void BrowseRows::refreshRow(int i) {
+  if (rowRecNo(i) == 0) return;
+  goToRow(i);
+  std::unique_ptr<uint8_t[]> row(buildDataRow());
+  freeItem(itemAt(i - 1));
+  atPut(i - 1, row.release());
+  places_[static_cast<size_t>(i - 1)] = currentPlace();
+}
+
+void BrowseRows::loadRows(int32_t code) {
+  AreaTable& table = areas::currentTable();
+  switch (code) {
+    case kMoveNext:
+      if (count() == 0) return;
+      placeOnRow(count());
+      table.goTo(kMoveNext);
+      if (table.eof) return;
+      if (count() >= maxRows) dropTopRow();
+      appendRow();
+      return;
+    case kMovePrevious:
+      if (count() == 0) return;
+      placeOnRow(1);
+      table.goTo(kMovePrevious);
+      if (table.bof) return;
+      if (count() >= maxRows) dropBottomRow();
+      prependRow();
+      return;
+    case kMoveFirst:
+      clearRows();
+      table.goTo(kMoveFirst);
+      while (count() < maxRows && !table.eof) {
+        appendRow();
+        table.goTo(kMoveNext);
+      }
+      return;
+    case kMoveLast:
+      clearRows();
+      table.goTo(kMoveLast);
+      while (count() < maxRows && !table.bof) {
+        prependRow();
+        table.goTo(kMovePrevious);
+      }
+      return;
+    case kNextPage: {
+      if (count() == 0) return;
+      // The old bottom row stays, as the new top row.
+      uint8_t* bottom = itemAt(count() - 1);
+      RowPlace place = std::move(places_.back());
+      atDelete(count() - 1);
+      places_.pop_back();
+      clearRows();
+      insert(bottom);
+      places_.push_back(std::move(place));
+      placeOnRow(1);
+      table.goTo(kMoveNext);
+      for (int n = 1; n < maxRows && !table.eof; ++n) {
+        appendRow();
+        if (n < maxRows - 1) table.goTo(kMoveNext);  // the table stays on the last record loaded
+      }
+      return;
+    }
+    case kPreviousPage:
+      if (count() == 0) return;
+      placeOnRow(1);
+      table.goTo(kMovePrevious);
+      for (int n = 1; n < maxRows && !table.bof; ++n) {
+        if (count() >= maxRows) dropBottomRow();
+        prependRow();
+        table.goTo(kMovePrevious);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+int BrowseRows::loadRowsFromCurrent() {
+  AreaTable& table = areas::currentTable();
+  clearRows();
+  if (table.recNo < 1) return 0;
+  appendRow();
+  while (count() < maxRows) {
+    table.goTo(kMoveNext);
+    if (table.eof) break;
+    appendRow();
+  }
+  // Too few records follow: the page is filled up from the records before the first.
+  int row = 1;
+  if (count() < maxRows) {
+    placeOnRow(1);
+    while (count() < maxRows) {
+      table.goTo(kMovePrevious);
+      if (table.bof) break;
+      prependRow();
+      ++row;
+    }
+  }
+  return row;
+}
+
+// --- Slices ---
+
+std::string BrowseRows::slice(const uint8_t* row, int c) const {
+  if (row == nullptr || c < 1 || c > maxColumn()) return std::string();
+  return std::string(reinterpret_cast<const char*>(row + kRecNoBytes + c - 1), static_cast<size_t>(visibleWidth));
+}
+
+std::string BrowseRows::headerText(int c) const { return slice(headerRow_.get(), c); }
+
+std::string BrowseRows::ruleText(int c) const {
+  std::string rule = headerText(c);
+  for (char& ch : rule) ch = static_cast<char>(static_cast<uint8_t>(ch) == columnSeparator ? kRuleCross : kRuleLine);
+  return rule;
+}
+
+std::string BrowseRows::rowText(int i, int c) const {
+  if (i < 1 || i > count()) return std::string();
+  return slice(itemAt(i - 1), c);
+}
+
+// --- View columns ---
+
+int BrowseRows::columnLeft(int c) const { return std::max(c - 1, 1); }
+
+int BrowseRows::columnRight(int c) const { return std::min(c + 1, maxColumn()); }
+
+int BrowseRows::previousFieldColumn(int c) const {
+  int column = 0;
+  for (int start : starts_)
+    if (start < c) column = start;
+  return std::max(column, 1);
+}
+
+int BrowseRows::nextFieldColumn(int c) const {
+  int column = lineWidth_;
+  for (int start : starts_) {
+    if (start > c) {
+      column = start;
+      break;
+    }
+  }
+  return std::min(column, maxColumn());
+}
+
+}  // namespace dbf

@@ -1,0 +1,289 @@
+// The Browse view on the in-memory console: the grid, the highlight and the status line, the vertical
+// and horizontal keys with their second keys, the help screen, F2 on an empty table, seven-digit record
+// numbers, and finding a record by its key in record order (refused) and on character, numeric and date
+// indexes.
+#include "app/browse_view.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/browse_test_support.h"
+#include "app/record_form.h"
+#include "platform/console.h"
+
+namespace {
+
+namespace key = platform::key;
+namespace areas = dbf::areas;
+
+const std::string kHelpMark = "\xB3" "F1-Help" "\xB3";
+constexpr int kAccent = 11;
+
+// What the screen showed when Browse waited for a key.
+struct Shown {
+  std::vector<std::string> lines;  // 1..25 at [0..24]
+  int highlight = 0;               // the line drawn in the accent colour, 0 when none
+  std::string line(int n) const { return lines[static_cast<size_t>(n - 1)]; }
+  std::string status() const { return line(25); }
+  // The record number on a data line: people tables hold it in AGE, columns 12 to 16.
+  int age(int n) const { return std::atoi(line(n).substr(11, 5).c_str()); }
+};
+
+class BrowseViewTest : public browsetest::BrowseFixture {
+ protected:
+  BrowseViewTest() {
+    dbf::setColours(14, 11, 1, 1, 7);  // the main area's colours, as the main screen leaves them
+    platform::setWindow(1, 1, 80, 25);
+    con_.onKeyRead([this] {
+      Shown s;
+      for (int line = 1; line <= 25; ++line) {
+        s.lines.push_back(con_.text(line));
+        if (line >= 3 && line <= 24 && con_.foregroundAt(1, line) == kAccent) s.highlight = line;
+      }
+      shown.push_back(s);
+    });
+  }
+
+  // Runs Browse with `keys` (Escape is added to leave it); answers what each key read saw.
+  std::vector<Shown> browse(std::initializer_list<platform::KeyStroke> keys) {
+    shown.clear();
+    con_.pushKeys(keys);
+    con_.pushKey(key::kEscape);
+    dbf::BrowseView view(form);
+    view.browseTable();
+    EXPECT_EQ(con_.pendingKeys(), 0u);
+    EXPECT_FALSE(form.formActive);
+    EXPECT_TRUE(form.formEditable);
+    EXPECT_FALSE(form.statusOnly);
+    return shown;
+  }
+
+  // The table's file name as the status line shows it from the help mark on: its last 36 characters.
+  static std::string statusName() {
+    std::string name = areas::currentTable().fileName;
+    return name.size() > 36 ? name.substr(name.size() - 36) : dbf::padRight(name, 36);
+  }
+
+  dbf::RecordForm form;
+  std::vector<Shown> shown;
+};
+
+platform::KeyStroke ctrl(char letter) { return platform::keyForCharacter(static_cast<uint8_t>(letter - 'A' + 1)); }
+
+TEST_F(BrowseViewTest, FiveRecordsFillFiveLinesAndTheHighlightStopsOnTheLast) {
+  openInArea(writePeople("FIVE", 5));
+  auto s = browse({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kCtrlEnd});
+  ASSERT_EQ(s.size(), 7u);
+  EXPECT_EQ(s[0].line(1), "NAME      \xB3" "AGE  \xB3" "BORN      \xB3" + std::string(52, ' '));
+  EXPECT_EQ(s[0].line(2), std::string(10, '\xC4') + "\xC5" + std::string(5, '\xC4') + "\xC5" + std::string(10, '\xC4') +
+                              "\xC5" + std::string(52, ' '));
+  for (int line = 3; line <= 7; ++line) EXPECT_EQ(s[0].age(line), line - 2);
+  for (int line = 8; line <= 24; ++line) EXPECT_EQ(s[0].line(line), std::string(80, ' ')) << line;
+  const int highlights[] = {3, 4, 5, 6, 7, 7, 7};
+  for (size_t k = 0; k < s.size(); ++k) {
+    EXPECT_EQ(s[k].highlight, highlights[k]) << k;
+    EXPECT_EQ(s[k].status().substr(11, 19), "Browse " + dbf::padRight(std::to_string(highlights[k] - 2) + "/5", 12));
+    EXPECT_EQ(s[k].status().substr(30, 9), kHelpMark);
+    EXPECT_EQ(s[k].status().substr(39, 36), statusName());
+  }
+  EXPECT_EQ(s[6].lines, s[5].lines) << "Ctrl-End shows the same five rows";
+  EXPECT_EQ(con_.backgroundAt(40, 25), 7) << "the status line in the selection colours";
+}
+
+TEST_F(BrowseViewTest, PagesAndEnds) {
+  openInArea(writePeople("HUNDRED", 100));
+  auto s = browse({key::kUp, key::kPgDn, key::kPgUp, key::kCtrlEnd, key::kPgDn, key::kPgUp, ctrl('T'), ctrl('E')});
+  ASSERT_EQ(s.size(), 9u);
+  EXPECT_EQ(s[1].lines, s[0].lines) << "Up on line 3 showing record 1 changes nothing";
+  auto expectPage = [&](const Shown& page, int first, int rows, const char* what) {
+    for (int line = 3; line <= 24; ++line) {
+      if (line - 3 < rows)
+        EXPECT_EQ(page.age(line), first + line - 3) << what << " line " << line;
+      else
+        EXPECT_EQ(page.line(line), std::string(80, ' ')) << what << " line " << line;
+    }
+  };
+  expectPage(s[2], 22, 22, "PgDn: the old bottom row on top");
+  expectPage(s[3], 1, 22, "PgUp");
+  expectPage(s[4], 79, 22, "Ctrl-End");
+  expectPage(s[5], 100, 1, "PgDn on the last page");
+  EXPECT_EQ(s[5].highlight, 3);
+  EXPECT_EQ(s[5].status().substr(11, 16), "Browse 100/100  ");
+  expectPage(s[6], 79, 22, "PgUp: the page that ends with it");
+  expectPage(s[7], 1, 22, "Ctrl+T is Ctrl-Home");
+  expectPage(s[8], 79, 22, "Ctrl+E is Ctrl-End");
+}
+
+TEST_F(BrowseViewTest, ColumnKeysMoveTheSlice) {
+  openInArea(writeTable("WIDE", {{"FIRST", 'C', 20, 0}, {"SECOND", 'C', 30, 0}, {"THIRD", 'C', 67, 0}},
+                        {{{"one", "two", "three"}, false}}));
+  auto s = browse({key::kRight, key::kEnd, key::kHome, key::kTab, key::kTab, key::kShiftTab, key::kLeft, key::kRight});
+  const std::pair<int, std::string> kStarts[] = {
+      {0, "FIRST"}, {1, "IRST"}, {2, "d"}, {3, "FIRST"}, {4, "\xB3SECOND"}, {5, "d"}, {6, "\xB3SECOND"},
+      {7, " \xB3SECOND"}, {8, "\xB3SECOND"},
+  };
+  // View column 42, the highest, starts inside SECOND's column: its last 10 characters.
+  for (const auto& [k, start] : kStarts) {
+    if (start == "d") {
+      EXPECT_EQ(s[static_cast<size_t>(k)].line(1).substr(0, 11), std::string(10, ' ') + "\xB3") << k;
+      EXPECT_EQ(s[static_cast<size_t>(k)].line(3).substr(11, 6), "three ") << k;
+    } else {
+      EXPECT_EQ(s[static_cast<size_t>(k)].line(1).substr(0, start.size()), start) << k;
+    }
+  }
+  EXPECT_EQ(s[0].line(1).substr(79, 1), " ") << "the grid is 79 characters wide";
+}
+
+TEST_F(BrowseViewTest, TheDeletedMarkDescribesTheHighlightedRecord) {
+  openInArea(writePeople("HUNDRED", 100));  // 3, 13, 23 ... are marked deleted
+  // Down to record 3 and on to 4; after PgDn the table has read record 43 (deleted) while the highlight is
+  // on 26; Up from the top line of the last page reaches 83.
+  auto s = browse({key::kDown, key::kDown, key::kDown, key::kCtrlHome, key::kDown, key::kPgDn, key::kDown,
+                   key::kCtrlEnd, key::kUp, key::kUp, key::kUp, key::kUp, key::kUp, key::kUp});
+  const std::pair<int, bool> kExpected[] = {{1, false},  {2, false},  {3, true},   {4, false},  {4, false},
+                                            {5, false},  {26, false}, {27, false}, {84, false}, {83, true},
+                                            {82, false}, {81, false}, {80, false}, {79, false}, {78, false}};
+  ASSERT_EQ(s.size(), std::size(kExpected));
+  for (size_t k = 0; k < s.size(); ++k) {
+    const auto [recNo, deleted] = kExpected[k];
+    EXPECT_EQ(s[k].status().substr(18, std::to_string(recNo).size()), std::to_string(recNo)) << k;
+    EXPECT_EQ(s[k].status().substr(2, 7), deleted ? "Deleted" : "       ") << k;
+  }
+}
+
+TEST_F(BrowseViewTest, HelpScreenNamesTheKeysAndItsSecondKeys) {
+  openInArea(writePeople("FIVE", 5));
+  auto s = browse({key::kDown, key::functionKey(1), key::kEnter});
+  ASSERT_EQ(s.size(), 4u);
+  const Shown& help = s[2];
+  EXPECT_EQ(help.line(7).substr(21), "The following commands are available:" + std::string(22, ' '));
+  EXPECT_EQ(help.line(8), std::string(80, ' '));
+  const char* const kLines[] = {
+      "Cursor Keys  - PgUp, PgDn, Up, Down,", "               Right, Left", "Next Field   - Tab",
+      "Prev Field   - Shift-Tab",             "Record Start - Home",        "Record End   - End",
+      "Top of File  - Ctrl-Home, Ctrl-T",     "End of File  - Ctrl-End, Ctrl-E", "Edit Record  - F2, Esc 2",
+      "Find Record  - Ctrl-F",                "Quit         - F10, Esc 0, Escape",
+  };
+  int line = 9;
+  for (const char* text : kLines) EXPECT_EQ(dbf::trimRight(help.line(line++)), std::string(25, ' ') + text);
+  EXPECT_EQ(help.line(line), std::string(80, ' '));
+  // Back in the grid: the highlight where it was, the status line about it.
+  EXPECT_EQ(s[3].lines, s[1].lines);
+  EXPECT_EQ(s[3].highlight, 4);
+}
+
+TEST_F(BrowseViewTest, F2OnAnEmptyTableBeepsAndAppendsNothing) {
+  openInArea(writePeople("EMPTY", 0));
+  auto s = browse({key::functionKey(2), key::kDown, key::kPgDn, key::kUp});
+  EXPECT_EQ(con_.beepCount(), 1);
+  EXPECT_EQ(areas::recCount(), 0);
+  for (const Shown& k : s) {
+    EXPECT_EQ(k.line(1).substr(0, 4), "NAME");
+    EXPECT_EQ(k.line(3), std::string(80, ' '));
+    EXPECT_EQ(k.highlight, 0);
+    EXPECT_EQ(k.status().substr(11, 12), "Browse 0/0  ");
+  }
+}
+
+TEST_F(BrowseViewTest, SevenDigitNumbersKeepTheStatusLineInPlace) {
+  {
+    dbf::writer::DbfWriter writer(dir_.file("MILLION.DBF"), {{"C", 'C', 1, 0}});
+    for (int r = 0; r < 1000000; ++r) writer.add({"x"});
+  }
+  openInArea(dir_.file("MILLION"));
+  auto s = browse({key::kCtrlEnd, key::kPgDn, key::kUp, key::kCtrlHome});
+  const char* const kPositions[] = {"1/1000000      ", "999979/1000000 ", "1000000/1000000", "999999/1000000 ",
+                                    "1/1000000      "};
+  ASSERT_EQ(s.size(), 5u);
+  for (size_t k = 0; k < s.size(); ++k) {
+    EXPECT_EQ(s[k].status().substr(11, 22), std::string("Browse ") + kPositions[k]) << k;
+    EXPECT_EQ(s[k].status().substr(34, 9), kHelpMark) << k;
+    EXPECT_EQ(s[k].status().substr(43, 36), statusName()) << k;
+  }
+}
+
+class BrowseFindTest : public BrowseViewTest {
+ protected:
+  // Ctrl+F, the text and Enter.
+  std::vector<platform::KeyStroke> find(const std::string& text) {
+    std::vector<platform::KeyStroke> keys{ctrl('F')};
+    for (char c : text) keys.push_back(platform::keyForCharacter(static_cast<uint8_t>(c)));
+    keys.push_back(key::kEnter);
+    return keys;
+  }
+  std::vector<Shown> browseKeys(const std::vector<platform::KeyStroke>& keys) {
+    shown.clear();
+    for (auto k : keys) con_.pushKey(k);
+    con_.pushKey(key::kEscape);
+    dbf::BrowseView view(form);
+    view.browseTable();
+    EXPECT_EQ(con_.pendingKeys(), 0u);
+    return shown;
+  }
+  // The record the status line names.
+  static int statusRecord(const Shown& s) { return std::atoi(s.status().substr(18, 7).c_str()); }
+};
+
+TEST_F(BrowseFindTest, InRecordOrderThereIsNothingToSearch) {
+  openInArea(writePeople("HUNDRED", 100));
+  auto s = browseKeys({key::kDown, ctrl('F')});
+  EXPECT_EQ(con_.beepCount(), 1);
+  EXPECT_EQ(s[2].lines, s[1].lines) << "no prompt, nothing moved";
+}
+
+TEST_F(BrowseFindTest, FindsTheFirstRecordWhoseKeyBeginsWithTheText) {
+  const std::string table = writePeople("HUNDRED", 100);
+  struct Case {
+    std::string expression, typed;
+    int record;  // the record made current; 0 when the search fails (a beep, nothing moves)
+  };
+  const Case kCases[] = {
+      {"NAME", "P00005", 51},       // names run backwards: P000050 is record 51, the first P00005x
+      {"NAME", "P000097", 4},       {"NAME", "Q", 0},  {"NAME", "p", 0},
+      {"AGE", "42", 42},            {"AGE", " 7 ", 7}, {"AGE", "42.5", 0}, {"AGE", "4x", 0},
+      {"BORN", "07/15/1992", 42},   {"BORN", "19920715", 42}, {"BORN", "07/16/1992", 0}, {"BORN", "13/01/1992", 0},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expression + " " + c.typed);
+    openInArea(table, makeIndex(table, "IDX" + std::to_string(n++), c.expression));
+    const int beeps = con_.beepCount();
+    std::vector<platform::KeyStroke> keys{key::kDown, key::kDown};
+    for (auto k : find(c.typed)) keys.push_back(k);
+    auto s = browseKeys(keys);
+    ASSERT_EQ(s.size(), 4u + c.typed.size() + 1);
+    const Shown& before = s[2];
+    const Shown& after = s.back();
+    if (c.record == 0) {
+      EXPECT_EQ(con_.beepCount(), beeps + 1);
+      EXPECT_EQ(after.lines, before.lines);
+      EXPECT_EQ(after.highlight, before.highlight);
+    } else {
+      EXPECT_EQ(con_.beepCount(), beeps);
+      EXPECT_EQ(statusRecord(after), c.record);
+      EXPECT_EQ(after.age(after.highlight), c.record);
+    }
+    // While typing, the prompt takes the status line.
+    EXPECT_EQ(s[s.size() - 2].status().substr(1, 6 + c.typed.size()), "Find: " + c.typed);
+  }
+}
+
+TEST_F(BrowseFindTest, EscapeLeavesThePromptAndScrollingGoesOnFromTheFoundRecord) {
+  const std::string table = writePeople("HUNDRED", 100);
+  openInArea(table, makeIndex(table, "BYAGE", "AGE"));
+  std::vector<platform::KeyStroke> keys{ctrl('F'), platform::keyForCharacter('9'), key::kEscape};
+  for (auto k : find("60")) keys.push_back(k);
+  keys.push_back(key::kUp);
+  keys.push_back(key::kPgDn);
+  auto s = browseKeys(keys);
+  EXPECT_EQ(con_.beepCount(), 0);
+  EXPECT_EQ(s[3].lines, s[0].lines) << "Escape: the grid and the status line as before";
+  const Shown& found = s[s.size() - 3];
+  EXPECT_EQ(found.highlight, 3);
+  EXPECT_EQ(found.age(3), 60);
+  EXPECT_EQ(s[s.size() - 2].age(3), 59) << "Up on the top line scrolls to the record before";
+  EXPECT_EQ(s.back().age(3), 80) << "PgDn: the old bottom row on top";
+}
+
+}  // namespace
