@@ -35,10 +35,16 @@ test: build build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	$(BUILD)/demogen $(DEMO)
+# `make run` writes the demo folder only when it is missing, so edits made in it survive the next run;
+# `make demo` writes it afresh. It is written beside its place and moved in whole, so a failed run leaves
+# no half-written folder behind.
+WRITE_DEMO = rm -rf $(DEMO).new && $(BUILD)/demogen $(DEMO).new && rm -rf $(DEMO) && mv $(DEMO).new $(DEMO)
 
-run: demo
+demo: build
+	$(WRITE_DEMO)
+
+run: build
+	@test -d $(DEMO) || { echo "Writing the demo folder $(DEMO)/"; $(WRITE_DEMO); }
 	cd $(DEMO) && ../$(BUILD)/dbfedit
 
 bench: build
