@@ -157,8 +157,13 @@ void BrowseRows::goToRow(int i) {
   AreaTable& table = areas::currentTable();
   table.goTo(recNo);  // a record number reads that record and leaves the index where it is
   TableIndex* index = table.master();
-  if (index == nullptr || index->restorePosition(places_[static_cast<size_t>(i - 1)].position)) return;
-  areas::goTo(recNo);
+  if (index == nullptr) return;
+  // A record whose key changed since the row was built (an edit) has its entry under the key it has now,
+  // as the last of that key's run.
+  IndexPosition position = places_[static_cast<size_t>(i - 1)].position;
+  IndexPosition now = index->positionFor(table.indexKeyText(*index), recNo);
+  if (now.key != position.key) position = now;
+  if (!index->restorePosition(position)) areas::goTo(recNo);
 }
 
 void BrowseRows::refreshRow(int i) {

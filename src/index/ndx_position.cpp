@@ -4,9 +4,10 @@
 // A position is the path as page numbers and slots, root first, plus the entry's whole key and record
 // number. Putting the index back on it reads the pages of that path again (re-reading the header first
 // when the file is shared) and checks, level by level, that the tree as it now stands still leads there:
-// the root is the header's root, each interior slot names the next page, and the leaf slot holds the
-// record under the remembered key. Another program's update that moved the entry (a split that carried it
-// to a new page, an entry put in front of it) fails a check, and the entry is then looked for by its key.
+// the root is the header's root, each interior node names the next page, and the leaf holds the record
+// under the remembered key. An entry that another program's update pushed along its page (an insertion
+// in front of it) is found in the page just read; one that a split carried to a new page fails a check,
+// and is then looked for by its key.
 //
 // An update files an entry behind every entry with an equal key, so the entry of a record appended or
 // rewritten since the index was built is the last of its key's run: an upper-bound descent and one step
@@ -73,16 +74,22 @@ bool NdxIndex::followSteps(const IndexPosition& p) {
     NdxNode& node = pushNode(step.page);
     bool leafLevel = level + 1 == p.steps.size();
     if (node.interior == leafLevel) return fail();
+    // The remembered slot, or where an insertion in front of it has pushed it within the same page.
+    auto holds = [&](int slot) {
+      const uint8_t* entry = entryAt(node, slot);
+      if (!leafLevel) return get32(entry + kEntryChildOffset) == p.steps[level + 1].page;
+      return get32(entry + kEntryRecordOffset) == p.recNo &&
+             std::memcmp(entry + kEntryKeyOffset, p.key.data(), p.key.size()) == 0;
+    };
     int slots = node.interior ? node.entryCount : node.keyCount();
-    if (step.slot < 0 || step.slot >= slots) return fail();
-    node.currentSlot = step.slot;
-    if (!leafLevel && get32(entryAt(node, step.slot) + kEntryChildOffset) != p.steps[level + 1].page) return fail();
+    int slot = step.slot >= 0 && step.slot < slots && holds(step.slot) ? step.slot : -1;
+    for (int s = 0; s < slots && slot < 0; ++s) {
+      if (holds(s)) slot = s;
+    }
+    if (slot < 0) return fail();
+    node.currentSlot = static_cast<int16_t>(slot);
   }
-  NdxNode& leaf = path_.top();
-  const uint8_t* entry = entryAt(leaf, leaf.currentSlot);
-  if (get32(entry + kEntryRecordOffset) != p.recNo || std::memcmp(entry + kEntryKeyOffset, p.key.data(), p.key.size()) != 0)
-    return fail();
-  settleOn(entry);
+  settleOn(entryAt(path_.top(), path_.top().currentSlot));
   return true;
 }
 

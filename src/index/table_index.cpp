@@ -104,6 +104,9 @@ void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const 
   // The entry already stands under the key the record now has: nothing to read, lock or move, and the
   // position stays where it is (a run of many equal keys is not walked for nothing).
   if (oldKnown && oldKey == newKey) return;
+  // When the index stands on the record's entry (the record was reached through it), the path to it is
+  // read again under the lock, one page per level, instead of searching the old key's run for it.
+  IndexPosition known = currentRecNo == recNo ? entryPosition() : IndexPosition();
   ExactKeysScope exact;
   if (!lockHeaderPage()) return;
   struct Unlock {
@@ -116,7 +119,9 @@ void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const 
     }
   } unlockLater{*this};
   try {
-    if (!(oldKnown && (lastOfRunIs(oldKey, recNo) || walkRunTo(oldKey, recNo))) && !locateRecord(recNo)) return;
+    bool found = followSteps(known) || (oldKnown && (lastOfRunIs(oldKey, recNo) || walkRunTo(oldKey, recNo))) ||
+                 locateRecord(recNo);
+    if (!found) return;
     rekeyCurrentEntry(recNo, newKey);
   } catch (const Abandon&) {
     clearPath();

@@ -45,8 +45,9 @@ class TableIndex : public NdxIndex {
   // The Part's upkeep: the key of the buffered record, then updateKey.
   virtual void updateIndexKey(int32_t recNo, const KeyDescriptor& descriptor, bool newRecord);
   // updateKey for a rewritten record whose key before the write was `oldKeyText`: the old entry is found
-  // under that key (the last of its run, where updates file entries, else by walking only that run), else
-  // by the walk from the first entry. The result and the position afterwards are those of
+  // through the path the index stands on when it is on the record's entry, else under the old key (the
+  // last of its run, where updates file entries, else by walking only that run), else by the walk from
+  // the first entry. The result and the position afterwards are those of
   // updateKey(recNo, newKeyText, false); when the key did not change, nothing is read and the position
   // stays as it was.
   void rewriteKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText);

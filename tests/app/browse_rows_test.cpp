@@ -216,6 +216,13 @@ TEST_F(BrowseRowsTest, ScrollingInALongRunOfEqualKeysReadsAFewIndexPages) {
   rows.goToRow(11);
   EXPECT_LE(counter.reads, depth + 1);
   EXPECT_EQ(counter.currentRecNo, rows.rowRecNo(11));
+  // An edit that moves the record out of the run: the write and rebuilding its row read a few pages.
+  areas::putField(1, "OTHER");
+  counter.reads = 0;
+  areas::writeRecord();
+  rows.refreshRow(11);
+  EXPECT_LE(counter.reads, 3 * depth + 3);
+  EXPECT_EQ(rows.rowText(11, 1).substr(0, 6), "OTHER ");
 }
 
 }  // namespace

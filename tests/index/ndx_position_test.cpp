@@ -157,4 +157,22 @@ TEST_F(NdxPositionTest, ARewriteThatKeepsTheKeyReadsNoIndexPage) {
   itest::expectConsistent(table, index);
 }
 
+TEST_F(NdxPositionTest, ARewriteThatMovesTheRecordTheIndexStandsOnReadsOnlyItsPath) {
+  IndexedTable table(tableName);
+  CountingIndex& index = openCounted(table, indexName);
+  index.find("BERN");
+  const int depth = index.path().depth();
+  table.goTo(dbf::kMoveFirst);
+  table.skip(1800);  // deep inside the run of 2000: walking the run to it would read some 70 leaves
+  const int32_t moved = table.recNo;
+  table.putField("CITY", "ZURICH");
+  index.reads = 0;
+  table.writeCurrent();
+  // The path again under the lock, then the insert's descent (its upper pages served again from memory).
+  EXPECT_LE(index.reads, 2 * depth + 2);
+  table.goTo(dbf::kMoveLast);
+  EXPECT_EQ(table.recNo, moved);
+  itest::expectConsistent(table, index);
+}
+
 }  // namespace
