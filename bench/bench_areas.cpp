@@ -34,6 +34,7 @@
 #include <string>
 
 #include "base/data_file.h"
+#include "bench_support.h"
 #include "index/index_maintenance.h"
 #include "index/indexed_table.h"
 #include "lists/paged_list.h"
@@ -57,33 +58,12 @@ double selfPeakRssMiB() {
   return peakRssMiB(usage);
 }
 
-std::string scratchDir() {
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / "bench-areas-XXXXXX").string();
-    if (!mkdtemp(d.data())) std::abort();
-    dbf::DataFile::initLayer();
-    dbf::initDateSettings();
-    dbf::testing_hooks::setSpillDirectories(d, d);
-    std::atexit([] {
-      dbf::releaseSpillFile();
-      std::error_code ec;
-      std::filesystem::remove_all(scratchDir(), ec);
-    });
-    return d;
-  }();
-  return dir;
-}
+std::string scratchDir() { return benchsupport::scratchDir("bench-areas-XXXXXX"); }
 
 std::string tableName() { return scratchDir() + "/PEOPLE"; }
 std::string indexName(const char* name) { return scratchDir() + "/" + name; }
 
-uint32_t mix(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  return x ^ (x >> 16);
-}
+using benchsupport::mix;
 
 // The field texts of record r in version v (0: as written; rewrites use later versions).
 std::string nameOf(uint32_t r, uint32_t v) {

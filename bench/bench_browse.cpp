@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -37,7 +36,7 @@
 #include "app/browse_view.h"
 #include "app/record_form.h"
 #include "areas/work_areas.h"
-#include "base/data_file.h"
+#include "bench_support.h"
 #include "index/index_maintenance.h"
 #include "lists/paged_list.h"
 #include "lists/sort_spill.h"
@@ -55,34 +54,12 @@ constexpr int kNames = 100000;
 constexpr int kCities = 4000;
 constexpr int kPagesIntoTheRun = 4760;
 
-std::string scratchDir() {
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / "bench-browse-XXXXXX").string();
-    if (!mkdtemp(d.data())) std::abort();
-    dbf::DataFile::initLayer();
-    dbf::initDateSettings();
-    dbf::setCenturyOn(true);
-    dbf::testing_hooks::setSpillDirectories(d, d);
-    std::atexit([] {
-      dbf::releaseSpillFile();
-      std::error_code ec;
-      std::filesystem::remove_all(scratchDir(), ec);
-    });
-    return d;
-  }();
-  return dir;
-}
+std::string scratchDir() { return benchsupport::scratchDir("bench-browse-XXXXXX"); }
 
 std::string tableName() { return scratchDir() + "/BIG"; }
 std::string indexName(const char* name) { return scratchDir() + "/" + name; }
 
-uint32_t mix(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  return x ^ (x >> 16);
-}
+using benchsupport::mix;
 
 std::string cityOf(uint32_t r) {
   if (r % 5 == 0) return "LONDON";
@@ -186,6 +163,7 @@ void addMeasuredKeys(std::vector<Step>& script) {
 
 void runBrowse(benchmark::State& state, const char* index, const std::string& findText, int pagesOn) {
   prepare();
+  dbf::setCenturyOn(true);  // as the program shows dates: date columns 10 wide
   dbf::PagedList::initLayer();
   dbf::areas::initWorkAreas();
   dbf::areas::selectArea(1);

@@ -93,34 +93,20 @@ BrowseRows::RowPlace BrowseRows::currentPlace() {
   return place;
 }
 
-void BrowseRows::appendRow() {
+void BrowseRows::addRow(bool atTop) {
   std::unique_ptr<uint8_t[]> row(buildDataRow());
   RowPlace place = currentPlace();
-  if (!insert(row.get())) return;
+  if (!atInsert(atTop ? 0 : count(), row.get())) return;
   row.release();
-  places_.push_back(std::move(place));
+  places_.insert(atTop ? places_.begin() : places_.end(), std::move(place));
 }
 
-void BrowseRows::prependRow() {
-  std::unique_ptr<uint8_t[]> row(buildDataRow());
-  RowPlace place = currentPlace();
-  if (!atInsert(0, row.get())) return;
-  row.release();
-  places_.push_front(std::move(place));
-}
-
-void BrowseRows::dropTopRow() {
-  uint8_t* row = itemAt(0);
-  atDelete(0);
+void BrowseRows::dropRow(bool atTop) {
+  const int index = atTop ? 0 : count() - 1;
+  uint8_t* row = itemAt(index);
+  atDelete(index);
   freeItem(row);
-  places_.pop_front();
-}
-
-void BrowseRows::dropBottomRow() {
-  uint8_t* row = itemAt(count() - 1);
-  atDelete(count() - 1);
-  freeItem(row);
-  places_.pop_back();
+  places_.erase(places_.begin() + index);
 }
 
 void BrowseRows::clearRows() {
@@ -183,22 +169,22 @@ void BrowseRows::loadRows(int32_t code) {
       placeOnRow(count());
       table.goTo(kMoveNext);
       if (table.eof) return;
-      if (count() >= maxRows) dropTopRow();
-      appendRow();
+      if (count() >= maxRows) dropRow(true);
+      addRow(false);
       return;
     case kMovePrevious:
       if (count() == 0) return;
       placeOnRow(1);
       table.goTo(kMovePrevious);
       if (table.bof) return;
-      if (count() >= maxRows) dropBottomRow();
-      prependRow();
+      if (count() >= maxRows) dropRow(false);
+      addRow(true);
       return;
     case kMoveFirst:
       clearRows();
       table.goTo(kMoveFirst);
       while (count() < maxRows && !table.eof) {
-        appendRow();
+        addRow(false);
         table.goTo(kMoveNext);
       }
       return;
@@ -206,7 +192,7 @@ void BrowseRows::loadRows(int32_t code) {
       clearRows();
       table.goTo(kMoveLast);
       while (count() < maxRows && !table.bof) {
-        prependRow();
+        addRow(true);
         table.goTo(kMovePrevious);
       }
       return;
@@ -223,7 +209,7 @@ void BrowseRows::loadRows(int32_t code) {
       placeOnRow(1);
       table.goTo(kMoveNext);
       for (int n = 1; n < maxRows && !table.eof; ++n) {
-        appendRow();
+        addRow(false);
         if (n < maxRows - 1) table.goTo(kMoveNext);  // the table stays on the last record loaded
       }
       return;
@@ -233,8 +219,8 @@ void BrowseRows::loadRows(int32_t code) {
       placeOnRow(1);
       table.goTo(kMovePrevious);
       for (int n = 1; n < maxRows && !table.bof; ++n) {
-        if (count() >= maxRows) dropBottomRow();
-        prependRow();
+        if (count() >= maxRows) dropRow(false);
+        addRow(true);
         table.goTo(kMovePrevious);
       }
       return;
@@ -247,11 +233,11 @@ int BrowseRows::loadRowsFromCurrent() {
   AreaTable& table = areas::currentTable();
   clearRows();
   if (table.recNo < 1) return 0;
-  appendRow();
+  addRow(false);
   while (count() < maxRows) {
     table.goTo(kMoveNext);
     if (table.eof) break;
-    appendRow();
+    addRow(false);
   }
   // Too few records follow: the page is filled up from the records before the first.
   int row = 1;
@@ -260,7 +246,7 @@ int BrowseRows::loadRowsFromCurrent() {
     while (count() < maxRows) {
       table.goTo(kMovePrevious);
       if (table.bof) break;
-      prependRow();
+      addRow(true);
       ++row;
     }
   }

@@ -93,10 +93,10 @@ class BrowseRows : public BlockCollection {
   void buildHeaderRow();
   uint8_t* buildDataRow();
   RowPlace currentPlace();
-  void appendRow();
-  void prependRow();
-  void dropTopRow();
-  void dropBottomRow();
+  // A row built for the table's current record, added at the top or the bottom; the top or bottom row
+  // released.
+  void addRow(bool atTop);
+  void dropRow(bool atTop);
   void clearRows();
   // Puts the table where a move from row i's record starts: the active index on its entry, or (in record
   // order) the record itself current.

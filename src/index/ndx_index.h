@@ -258,6 +258,8 @@ class NdxIndex : public DataFile {
   int searchNode(NdxNode& node, const std::string& key, bool& exact);
   int upperBound(NdxNode& node, const std::string& key);
   void descend(const std::string& key);
+  // Down to the slot behind every entry not above `key` (where an insertion files an equal key).
+  void descendBehind(const std::string& key);
   const uint8_t* firstEntry();
   const uint8_t* lastEntry();
   const uint8_t* nextEntry();

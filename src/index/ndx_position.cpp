@@ -94,19 +94,9 @@ bool NdxIndex::followSteps(const IndexPosition& p) {
 }
 
 bool NdxIndex::lastOfRunIs(const std::string& key, int32_t recNo) {
-  clearPath();
   currentRecNo = 0;
   currentKey.clear();
-  walkDirection_ = 0;
-  walkLeaves_ = 0;
-  int32_t page = readRoot();
-  while (true) {
-    NdxNode& node = pushNode(page);
-    int slot = upperBound(node, key);
-    node.currentSlot = static_cast<int16_t>(slot);
-    if (!node.interior) break;
-    page = get32(entryAt(node, slot) + kEntryChildOffset);
-  }
+  descendBehind(key);
   const uint8_t* entry = previousEntry();  // the last entry not above the key
   if (entry != nullptr && get32(entry + kEntryRecordOffset) == recNo && compareKey(entry, key) == 0) {
     settleOn(entry);

@@ -106,6 +106,20 @@ void NdxIndex::descend(const std::string& key) {
   }
 }
 
+void NdxIndex::descendBehind(const std::string& key) {
+  clearPath();
+  walkDirection_ = 0;
+  walkLeaves_ = 0;
+  int32_t page = readRoot();
+  while (true) {
+    NdxNode& node = pushNode(page);
+    int slot = upperBound(node, key);
+    node.currentSlot = static_cast<int16_t>(slot);
+    if (!node.interior) return;
+    page = get32(entryAt(node, slot) + kEntryChildOffset);
+  }
+}
+
 int32_t NdxIndex::find(const std::string& keyText) {
   if (!usable_) return 0;
   try {

@@ -117,17 +117,7 @@ void NdxIndex::rekeyCurrentEntry(int32_t recNo, const std::string& key) {
 }
 
 void NdxIndex::insertKey(int32_t recNo, const std::string& key) {
-  clearPath();
-  walkDirection_ = 0;
-  walkLeaves_ = 0;
-  int32_t page = readRoot();
-  while (true) {
-    NdxNode& node = pushNode(page);
-    int slot = upperBound(node, key);
-    node.currentSlot = static_cast<int16_t>(slot);
-    if (!node.interior) break;
-    page = get32(entryAt(node, slot) + kEntryChildOffset);
-  }
+  descendBehind(key);
   NdxNode& leaf = path_.top();
   insertEntry(leaf, leaf.currentSlot, recNo, 0, key);
   propagate(kNothing);
