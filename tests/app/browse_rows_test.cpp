@@ -134,14 +134,18 @@ TEST_F(BrowseRowsTest, MovesAtBothEndsInRecordAndIndexOrder) {
 }
 
 TEST_F(BrowseRowsTest, AnEmptyTableLoadsNoRowsAndNoMoveChangesThat) {
-  openInArea(writePeople("EMPTY", 0));
-  dbf::BrowseRows rows(22, 79);
-  for (int32_t code : {-3, -1, -2, -5, -6, -4, -1}) {
-    rows.loadRows(code);
-    EXPECT_EQ(rows.rowCount(), 0) << code;
+  const std::string table = writePeople("EMPTY", 0);
+  for (const std::string& index : {std::string(), makeIndex(table, "BYNAME", "NAME")}) {
+    openInArea(table, index);
+    dbf::BrowseRows rows(22, 79);
+    for (int32_t code : {-3, -1, -2, -5, -6, -4, -1}) {
+      rows.loadRows(code);
+      EXPECT_EQ(rows.rowCount(), 0) << code;
+    }
+    EXPECT_EQ(rows.loadRowsFromCurrent(), 0);
+    EXPECT_EQ(rows.rowText(1, 1), "");
+    EXPECT_EQ(rows.headerText(1).substr(0, 4), "NAME");
   }
-  EXPECT_EQ(rows.rowText(1, 1), "");
-  EXPECT_EQ(rows.headerText(1).substr(0, 4), "NAME");
 }
 
 TEST_F(BrowseRowsTest, RefreshRowShowsTheRecordAsWritten) {
