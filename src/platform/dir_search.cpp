@@ -50,42 +50,59 @@ bool matchesWildcard(const std::string& pattern, const std::string& name) {
   return matchPart(pe, ne);
 }
 
-std::vector<DirEntry> findFiles(const std::string& pattern, uint8_t attributeMask) {
-  std::vector<DirEntry> result;
+DirectorySearch::DirectorySearch(const std::string& pattern, uint8_t attributeMask)
+    : attributeMask_(attributeMask) {
   size_t slash = pattern.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
-  std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-  if (mask.empty()) return result;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return result;
+  mask_ = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  atRoot_ = dir == "/";
+  if (!mask_.empty()) dir_ = ::opendir(dir.c_str());
+}
+
+DirectorySearch::~DirectorySearch() {
+  if (dir_ != nullptr) ::closedir(static_cast<DIR*>(dir_));
+}
+
+bool DirectorySearch::next(DirEntry& entry) {
+  if (dir_ == nullptr) return false;
+  DIR* d = static_cast<DIR*>(dir_);
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name == "." && dir == "/") continue;
-    if (name == ".." && dir == "/") continue;
-    if (!matchesWildcard(mask, name)) continue;
-    std::string full = dir == "/" ? "/" + name : dir + "/" + name;
+    if (atRoot_ && (name == "." || name == "..")) continue;
+    if (!matchesWildcard(mask_, name)) continue;
     struct stat st;
-    if (::stat(full.c_str(), &st) != 0) continue;
-    DirEntry entry;
-    entry.name = name;
+    // Relative to the open directory: no path to build, and no race with a rename of the directory.
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;
+    uint8_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+    else if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+    else continue;
+    bool hidden = name.size() > 1 && name[0] == '.' && name != "..";
+    if (hidden) attributes |= kAttrHidden;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+    if ((attributes & kAttrDirectory) && !(attributeMask_ & kAttrDirectory)) continue;
+    if (hidden && !(attributeMask_ & kAttrHidden)) continue;
+    entry.name = std::move(name);
+    entry.attributes = attributes;
     entry.size = static_cast<uint64_t>(st.st_size);
     entry.modified = static_cast<int64_t>(st.st_mtime);
-    bool hidden = name.size() > 1 && name[0] == '.' && name != "..";
-    if (S_ISDIR(st.st_mode)) entry.attributes |= kAttrDirectory;
-    else if (S_ISREG(st.st_mode)) entry.attributes |= kAttrArchive;
-    else continue;
-    if (hidden) entry.attributes |= kAttrHidden;
-    if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
-    if ((entry.attributes & kAttrDirectory) && !(attributeMask & kAttrDirectory)) continue;
-    if (hidden && !(attributeMask & kAttrHidden)) continue;
-    result.push_back(std::move(entry));
+    return true;
   }
-  ::closedir(d);
+  return false;
+}
+
+std::vector<DirEntry> findFiles(const std::string& pattern, uint8_t attributeMask) {
+  std::vector<DirEntry> result;
+  DirectorySearch search(pattern, attributeMask);
+  DirEntry entry;
+  while (search.next(entry)) result.push_back(entry);
   return result;
 }
 
 bool findAny(const std::string& pattern, uint8_t attributeMask) {
-  return !findFiles(pattern, attributeMask).empty();
+  DirectorySearch search(pattern, attributeMask);
+  DirEntry entry;
+  return search.next(entry);
 }
 
 }  // namespace platform
