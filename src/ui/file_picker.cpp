@@ -81,6 +81,9 @@ std::string FilePicker::pickFile(const std::string& dir, const std::string& mask
     if (cur.empty() || cur.back() != '/') cur += '/';
     drawDirectoryLine(x1, y2 - y1 + 1, x2);
     platform::setWindow(x1, y1, x2, y2 - 1);
+    // The list draws only the lines it has items for: the last directory's names must not stay.
+    useNormalColours();
+    platform::clearWindow();
     listDirectory(cur + mask);
     if (total == 0) {
       platform::moveCursor(2, 2);
