@@ -50,8 +50,8 @@ bool matchesWildcard(const std::string& pattern, const std::string& name) {
   return matchPart(pe, ne);
 }
 
-DirectorySearch::DirectorySearch(const std::string& pattern, uint8_t attributeMask)
-    : attributeMask_(attributeMask) {
+DirectorySearch::DirectorySearch(const std::string& pattern, uint8_t attributeMask, Details details)
+    : details_(details), attributeMask_(attributeMask) {
   size_t slash = pattern.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
   mask_ = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
@@ -69,23 +69,28 @@ bool DirectorySearch::next(DirEntry& entry) {
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (atRoot_ && (name == "." || name == "..")) continue;
-    if (!matchesWildcard(mask_, name)) continue;
-    struct stat st;
-    // Relative to the open directory: no path to build, and no race with a rename of the directory.
-    if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;
-    uint8_t attributes = 0;
-    if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
-    else if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
-    else continue;
-    bool hidden = name.size() > 1 && name[0] == '.' && name != "..";
-    if (hidden) attributes |= kAttrHidden;
-    if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
-    if ((attributes & kAttrDirectory) && !(attributeMask_ & kAttrDirectory)) continue;
+    const bool hidden = name.size() > 1 && name[0] == '.' && name != "..";
     if (hidden && !(attributeMask_ & kAttrHidden)) continue;
+    if (!matchesWildcard(mask_, name)) continue;
+    uint8_t attributes = hidden ? kAttrHidden : 0;
+    if (details_ == Details::kNamesAndTypes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
+      attributes |= e->d_type == DT_DIR ? kAttrDirectory : kAttrArchive;
+      entry.size = 0;
+      entry.modified = 0;
+    } else {
+      struct stat st;
+      // Relative to the open directory: no path to build, and no race with a rename of the directory.
+      if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;
+      if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+      else if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+      else continue;
+      if (details_ == Details::kAll && (st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+      entry.size = details_ == Details::kAll ? static_cast<uint64_t>(st.st_size) : 0;
+      entry.modified = details_ == Details::kAll ? static_cast<int64_t>(st.st_mtime) : 0;
+    }
+    if ((attributes & kAttrDirectory) && !(attributeMask_ & kAttrDirectory)) continue;
     entry.name = std::move(name);
     entry.attributes = attributes;
-    entry.size = static_cast<uint64_t>(st.st_size);
-    entry.modified = static_cast<int64_t>(st.st_mtime);
     return true;
   }
   return false;

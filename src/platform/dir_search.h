@@ -41,7 +41,12 @@ bool matchesWildcard(const std::string& pattern, const std::string& name);
 // The object owns the open directory from construction to destruction; not copyable.
 class DirectorySearch {
  public:
-  DirectorySearch(const std::string& pattern, uint8_t attributeMask);
+  // kNamesAndTypes leaves size, date and the read-only bit out (0): the kind of each entry is then taken
+  // from the directory itself where the file system records it, which spares a status call per entry
+  // (links, and file systems that record no kinds, are still asked).
+  enum class Details : uint8_t { kAll, kNamesAndTypes };
+
+  DirectorySearch(const std::string& pattern, uint8_t attributeMask, Details details = Details::kAll);
   ~DirectorySearch();
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
@@ -52,6 +57,7 @@ class DirectorySearch {
  private:
   void* dir_ = nullptr;  // the DIR of <dirent.h>
   bool atRoot_ = false;
+  Details details_ = Details::kAll;
   std::string mask_;
   uint8_t attributeMask_ = 0;
 };

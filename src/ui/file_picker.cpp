@@ -16,7 +16,7 @@ namespace dbf {
 namespace {
 
 // Items hold whole names: 255 bytes is the longest name a Linux directory entry can have (NAME_MAX), and
-// the most a paged-list item can hold. A page then holds 63 names.
+// the most a paged-list item can hold (a page then holds 63 names).
 constexpr int kNameWidth = kMaxItemWidth;
 
 const std::string kDirPrompt = "Dir = ";
@@ -156,32 +156,48 @@ void FilePicker::drawDirectoryLine(int left, int line, int right) {
 
 void FilePicker::listDirectory(const std::string& searchText) {
   const size_t slash = searchText.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : searchText.substr(0, slash + 1);
+  const std::string pattern = (slash == std::string::npos ? "" : searchText.substr(0, slash + 1)) + "*";
   const std::string mask = slash == std::string::npos ? searchText : searchText.substr(slash + 1);
+  const uint8_t attributes = withDirs ? platform::kAttrDirectory : 0;
+  const auto details = platform::DirectorySearch::Details::kNamesAndTypes;  // no status call per name
+  platform::DirEntry entry;
+  auto isDirectory = [&] { return (entry.attributes & platform::kAttrDirectory) != 0; };
 
-  // One pass over the directory: files that match the mask and directories each go into a list sorted
-  // by name, which the shown list then takes in order.
-  auto files = std::make_unique<NameList>(kNameWidth, kSortAscending);
-  auto dirs = std::make_unique<NameList>(kNameWidth, kSortAscending);
-  // What the lists can hold (pages of 63 names, a limited number of pages), less room for ".." and drives.
-  const int32_t most = (kMaxCollectionSize - 1) * (files->lastSlot() + 1) - 64;
+  // A first pass finds the longest name of each kind, so that the lists are only as wide as the names
+  // need: a directory of short names then moves little through the spill file. (A longer name that
+  // appears between the passes is left out, as if it had come after the listing.)
+  size_t fileWidth = 1, dirWidth = 1;
+  for (platform::DirectorySearch search(pattern, attributes, details); search.next(entry);) {
+    if (isDirectory())
+      dirWidth = std::max(dirWidth, entry.name.size());
+    else if (platform::matchesWildcard(mask, entry.name))
+      fileWidth = std::max(fileWidth, entry.name.size());
+  }
+  fileWidth = std::min(fileWidth, static_cast<size_t>(kNameWidth));
+  dirWidth = std::min(dirWidth, static_cast<size_t>(kNameWidth));
+
+  // The second pass: matching files and directories each go into a list sorted by name, which the shown
+  // list then takes in order. Directories are shown with a "/" after the name, drives as "C:/".
+  auto files = std::make_unique<NameList>(static_cast<int>(fileWidth), kSortAscending);
+  auto dirs = std::make_unique<NameList>(static_cast<int>(dirWidth), kSortAscending);
+  const size_t shownWidth = std::max({fileWidth, withDirs ? dirWidth + 1 : 0, size_t{3}});
+  list = std::make_unique<PagedList>(static_cast<int>(std::min(shownWidth, static_cast<size_t>(kNameWidth))),
+                                     kInsertionOrder);
+  // What the lists can hold (a limited number of pages), less room for ".." and the drives.
+  const int32_t most = (kMaxCollectionSize - 1) * (list->lastSlot() + 1) - 64;
   bool parent = false;
   int32_t found = 0;
-  platform::DirectorySearch search(directory + "*", withDirs ? platform::kAttrDirectory : 0);
-  platform::DirEntry entry;
-  while (found < most && search.next(entry)) {
-    if (entry.name.size() > static_cast<size_t>(kNameWidth)) continue;
-    if (entry.attributes & platform::kAttrDirectory) {
+  for (platform::DirectorySearch search(pattern, attributes, details); found < most && search.next(entry);) {
+    if (isDirectory()) {
       if (entry.name == "..")
         parent = true;
-      else if (entry.name != ".")
+      else if (entry.name != "." && entry.name.size() <= dirWidth)
         dirs->add(++found, entry.name);
-    } else if (platform::matchesWildcard(mask, entry.name)) {
+    } else if (entry.name.size() <= fileWidth && platform::matchesWildcard(mask, entry.name)) {
       files->add(++found, entry.name);
     }
   }
 
-  list = std::make_unique<PagedList>(kNameWidth, kInsertionOrder);
   appendInNameOrder(*files, *list);
   files.reset();
   fileCount = list->itemCount();
@@ -197,7 +213,8 @@ void FilePicker::listDirectory(const std::string& searchText) {
   dirEnd = list->itemCount();
   if (withDirs) {
     for (int d = 0; d < driveCount && d < static_cast<int>(driveTable.size()); ++d) {
-      if (driveTable[static_cast<size_t>(d)] == 'P') list->add(++found, std::string(1, static_cast<char>('A' + d)) + ":/");
+      if (driveTable[static_cast<size_t>(d)] == 'P')
+        list->add(++found, std::string(1, static_cast<char>('A' + d)) + ":/");
     }
   }
   total = list->itemCount();
