@@ -15,8 +15,8 @@ namespace dbf {
 
 namespace {
 
-// Items hold whole names: 255 bytes is the longest name a Linux directory entry can have (NAME_MAX), and
-// the most a paged-list item can hold (a page then holds 63 names).
+// Items hold whole names, of up to 255 bytes: the longest name a Linux directory entry can have (NAME_MAX)
+// and the most a paged-list item can hold.
 constexpr int kNameWidth = kMaxItemWidth;
 
 const std::string kDirPrompt = "Dir = ";
@@ -33,7 +33,7 @@ std::string directoryPart(const std::string& dir) {
 
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Moves every entry of `from` into `to` in name order, tagging them on from `tag`.
+// Appends every entry of `from` to `to`, in name order, with its tag.
 void appendInNameOrder(NameList& from, PagedList& to) {
   while (const ListEntry* e = from.nextSorted()) to.add(e->tag(), e->text());
   from.releaseMergeBuffers();

@@ -7,15 +7,17 @@
 // there and lists it; Escape leaves without a choice. Typing letters or digits moves the highlight to
 // the next name that starts with them (ui/type_ahead.h).
 //
-// Names are UTF-8 bytes on disk. The list keeps every name whole (items as wide as the longest name a
-// directory entry can have) and shows it through the code page 437 screen, a character the screen lacks
-// as "?", cut to the window; the path answered holds the real bytes. Hidden names (a leading ".") and
+// Names are UTF-8 bytes on disk. The list keeps every name whole (its items are as wide as the longest
+// name of the directory, up to the 255 bytes a directory entry can have) and shows it through the code
+// page 437 screen, a character the screen lacks as "?", cut to the window; the path answered holds the
+// real bytes. Hidden names (a leading ".") and
 // anything but regular files and directories are not listed. The "Dir = " line shows the end of a long
 // path. A directory change that fails beeps and stays where it was. The process's current directory
 // (and drive) is changed while the dialog runs and put back when it ends.
 //
 // A directory of any size is listed in bounded memory: names go into paged lists that spill to the
-// spill file and are merged into name order (lists/paged_list.h).
+// spill file and are merged into name order (lists/paged_list.h). The directory is read twice, by names
+// and kinds only: once for the longest names, once for the names themselves.
 //
 // Each FilePicker is one dialog's state; the File and Index commands make one per run. It owns its list
 // while it runs; the screen, colours and window are left for the caller to set again.

@@ -17,6 +17,7 @@
 #include "platform/drives.h"
 #include "platform/memory_console.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "writer/dbt_writer.h"
 
 namespace dbf {
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace key = platform::key;
+using dbftest::readAll;
 using platform::KeyStroke;
 
 KeyStroke typed(char c) { return platform::keyForCharacter(static_cast<uint8_t>(c)); }
@@ -139,6 +141,8 @@ TEST_F(FileCommandsTest, FileThenIndexShowBothNamesOnTheMainScreen) {
 }
 
 TEST_F(FileCommandsTest, EscapeInTheIndexDialogClosesTheIndexesAndInTheFileDialogTheTable) {
+  const std::string tableBytes = readAll(root_ + "/STAFF.DBF");
+  const std::string indexBytes = readAll(root_ + "/BYCITY.NDX");
   program_.openNamedFiles(root_ + "/STAFF.DBF", root_ + "/BYCITY.NDX");
   ASSERT_NE(masterName(), "");
 
@@ -153,6 +157,9 @@ TEST_F(FileCommandsTest, EscapeInTheIndexDialogClosesTheIndexesAndInTheFileDialo
   EXPECT_EQ(program_.activeFile, "");
   EXPECT_EQ(areas::areaTable(1), nullptr);
   EXPECT_EQ(namesShown(), (std::vector<std::string>{"", "", "", ""}));
+  // Choosing, opening and closing wrote nothing.
+  EXPECT_EQ(readAll(root_ + "/STAFF.DBF"), tableBytes);
+  EXPECT_EQ(readAll(root_ + "/BYCITY.NDX"), indexBytes);
 }
 
 TEST_F(FileCommandsTest, NoFilesInTheIndexDialogLeavesTheIndexInUse) {
