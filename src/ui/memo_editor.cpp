@@ -408,7 +408,7 @@ bool MemoEditor::insertEmptyLine() {
 }
 
 bool MemoEditor::spareNeedsNewLine(size_t length) {
-  if (lineTag == kHardReturn || lineIndex + 1 >= lines.count()) return true;
+  if (lineTag == kHardReturn || lineIndex + 1 >= lines.count() || wrapDepth_ >= kMaxRewrapLines) return true;
   return length + lines.at(lineIndex + 1)->text.size() > kMaxLineLength;
 }
 
@@ -450,6 +450,7 @@ void MemoEditor::rewrap() {
   wrapReturnLine_ = lineIndex;
   cursorInWrap_ = true;
   wrapRefused_ = false;
+  wrapDepth_ = 0;
   bool moved = false;
   while (splitLine()) {
     moved = true;
@@ -461,7 +462,7 @@ void MemoEditor::rewrap() {
       insertEmptyLine();
     } else {
       // The paragraph goes on: the split-off text goes in front of its next line, or on a line of its
-      // own when the two would not fit one line.
+      // own when the two would not fit one line or the push has gone far enough.
       const bool ownLine = spareNeedsNewLine(spareLine.size());
       const bool lastLine = lineIndex + 1 >= lines.count();
       storeLine();
@@ -474,6 +475,7 @@ void MemoEditor::rewrap() {
       }
     }
     lineText = spareLine + lineText;
+    wrapDepth_ += 1;
   }
   if (wrapRefused_) refuse();  // the list is full: the line stays longer than the width
   if (!moved) {

@@ -19,8 +19,8 @@
 // edit that cannot be made where the cursor stands, beeps.
 //
 // Every key costs work in proportion to the window and the lines it touches, never to the length of the
-// memo, apart from moving the list's pointers when a line is inserted or removed. (Typing into a long
-// paragraph re-wraps only as far as the pushed words reach.)
+// memo, apart from moving the list's pointers when a line is inserted or removed. Typing into a long
+// paragraph pushes words down only so far (kMaxRewrapLines), so a key never re-wraps a whole paragraph.
 //
 // Ownership: the list belongs to the caller (the memo object) and must outlive the view; the view keeps
 // a reference and releases nothing. A view serves one run: build it in the window, call runView.
@@ -108,6 +108,12 @@ class MemoEditor : public MemoViewer {
   // The viewer's keys, then Backspace, Del, Enter, Ins, Ctrl+Y and typed characters.
   void handleKey(uint16_t& keyCode) override;
 
+  // How many lines one key may push words into. Re-wrapping a long paragraph after an insertion may
+  // shift every line break to its end; past this many lines the pushed words get a line of their own
+  // instead (a soft line, so the memo's text is the same and is re-flowed when it is loaded again).
+  // More than a screen, so the lines in view are always wrapped.
+  static constexpr int kMaxRewrapLines = 100;
+
   int wrapWidth = 0;
   bool insertMode = true;
   bool modified = false;  // an editing key acted (set even when the text came out the same)
@@ -138,11 +144,12 @@ class MemoEditor : public MemoViewer {
   // front of the next line of the paragraph).
   bool spareNeedsNewLine(size_t length);
 
-  // State of one rewrap: the line holding the cursor, whether the cursor is on the line being split, and
-  // whether a split had to be refused.
+  // State of one rewrap: the line holding the cursor, whether the cursor is on the line being split,
+  // whether a split had to be refused, and how many lines have been split.
   int wrapReturnLine_ = 0;
   bool cursorInWrap_ = false;
   bool wrapRefused_ = false;
+  int wrapDepth_ = 0;
 };
 
 }  // namespace dbf

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "memo/dbt_memo.h"
@@ -267,6 +269,66 @@ TEST_F(MemoEditorTest, TheListIsFullWhenItHoldsAsManyLinesAsACollectionMay) {
   EXPECT_EQ(lines_.count(), kMaxCollectionSize);
   EXPECT_EQ(lines_.at(0)->text, "xabcdefghijk");
   EXPECT_EQ(con_.beepCount(), 4) << "Enter, and each character from the one that reached the width";
+}
+
+// The text the memo file gives back for the lines: a soft return reads as a space unless the line ends
+// in one (or in a hyphen).
+std::string memoText(StringItemCollection& lines) {
+  std::string text;
+  for (const StringItem* item : lines) {
+    text += item->text;
+    if (item->tag == kHardReturn) {
+      text += '\n';
+    } else if (!item->text.empty() && item->text.back() != ' ' && item->text.back() != '-') {
+      text += ' ';
+    }
+  }
+  return text;
+}
+
+TEST_F(MemoEditorTest, APushThroughALongParagraphStopsAfterABoundedNumberOfLines) {
+  // Every line of this paragraph is full, so a word typed at its start shifts every break to its end.
+  const int limit = MemoEditor::kMaxRewrapLines;
+  const int count = limit * 3;
+  for (int i = 0; i < count; ++i) lines_.insertText(kSoftReturn, "aaaa bbbb ");
+  lines_.insertText(kHardReturn, "end");
+  const std::string before = memoText(lines_);
+  MemoEditor editor(lines_, 10);
+  keys("x<F10>");
+  editor.runView();
+  EXPECT_EQ(memoText(lines_), "x" + before) << "the text is the same, one character longer";
+  ASSERT_EQ(lines_.count(), count + 2);
+  EXPECT_EQ(lines_.at(0)->text, "xaaaa ");
+  EXPECT_EQ(lines_.at(limit)->text, "bbbb aaaa ") << "pushed through as far as the limit";
+  EXPECT_EQ(lines_.at(limit + 1)->text, "bbbb ") << "then the pushed word gets a line of its own";
+  EXPECT_EQ(lines_.at(limit + 1)->tag, kSoftReturn);
+  EXPECT_EQ(lines_.at(limit + 2)->text, "aaaa bbbb ") << "and the rest of the paragraph is left as it was";
+  EXPECT_EQ(editor.lineIndex, 0);
+  EXPECT_EQ(editor.editCol, 1);
+}
+
+// A line list allowed more lines than a collection usually holds, where collections take a maximum of
+// their own (a memo's list does); null where they do not.
+template <class List = StringItemCollection>
+std::unique_ptr<List> listWithMaximum(int maxSize) {
+  if constexpr (std::is_constructible_v<List, int, int, int>) {
+    return std::make_unique<List>(maxSize, 10, maxSize);
+  } else {
+    return nullptr;
+  }
+}
+
+TEST_F(MemoEditorTest, AListWithALargerMaximumTakesLinesPastTheUsualLimit) {
+  std::unique_ptr<StringItemCollection> list = listWithMaximum(kMaxCollectionSize + 100);
+  if (!list) GTEST_SKIP() << "collections take no maximum of their own here";
+  for (int i = 0; i < kMaxCollectionSize; ++i) list->insertText(kHardReturn, "x");
+  MemoEditor editor(*list, 10);
+  keys("<Enter><End>abcdefghijk<F10>");
+  EXPECT_TRUE(editor.runView());
+  EXPECT_EQ(list->count(), kMaxCollectionSize + 2);
+  EXPECT_EQ(list->at(1)->text, "xabcdefghi");
+  EXPECT_EQ(list->at(2)->text, "jk");
+  EXPECT_EQ(con_.beepCount(), 0);
 }
 
 TEST_F(MemoEditorTest, AnEmptyMemoOpensWithOneLineAndShowsOnlyTheFrame) {
