@@ -179,15 +179,21 @@ void BM_CtrlYRemovingALine(benchmark::State& state) {
 }
 BENCHMARK(BM_CtrlYRemovingALine)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_PgDn(benchmark::State& state) {
+// Steps through the whole memo with `k`, back to the top at its end.
+void timeSteppingThrough(benchmark::State& state, platform::KeyStroke k) {
   EditorOnMemo memo;
   timeEachKey(
-      state, memo, [&] { memo.press(key::kPgDn); },
+      state, memo, [&] { memo.press(k); },
       [&] {
         if (memo.editor->lineIndex + 1 >= memo.lines->count()) memo.press(key::kCtrlPgUp);
       });
 }
+
+void BM_PgDn(benchmark::State& state) { timeSteppingThrough(state, key::kPgDn); }
 BENCHMARK(BM_PgDn)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DownThroughTheMemo(benchmark::State& state) { timeSteppingThrough(state, key::kDown); }
+BENCHMARK(BM_DownThroughTheMemo)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_CtrlPgDn(benchmark::State& state) {
   EditorOnMemo memo;
@@ -195,15 +201,5 @@ void BM_CtrlPgDn(benchmark::State& state) {
       state, memo, [&] { memo.press(key::kCtrlPgDn); }, [&] { memo.press(key::kCtrlPgUp); });
 }
 BENCHMARK(BM_CtrlPgDn)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_DownThroughTheMemo(benchmark::State& state) {
-  EditorOnMemo memo;
-  timeEachKey(
-      state, memo, [&] { memo.press(key::kDown); },
-      [&] {
-        if (memo.editor->lineIndex + 1 >= memo.lines->count()) memo.press(key::kCtrlPgUp);
-      });
-}
-BENCHMARK(BM_DownThroughTheMemo)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
