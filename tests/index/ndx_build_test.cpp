@@ -133,6 +133,68 @@ TEST_F(NdxBuildTest, BuildsFullLeavesAndLevelsAboveThem) {
   }
 }
 
+// Every count of keys up to a few levels' worth, for three node sizes, so that every remainder of a
+// level's item count by its node size occurs at every level: each tree passes the check (every interior
+// node with a key among its rules), gives every entry to a reader that follows keyed entries as other
+// programs do, and is walked whole in both directions; the root is the last page written.
+TEST_F(NdxBuildTest, EveryCountBuildsATreeThatEveryReaderWalksWhole) {
+  struct Case {
+    int keyLength;
+    int maxKeys;  // 0: as many as fit
+    int upTo;
+  };
+  const Case cases[] = {{4, 2, 200}, {10, 4, 300}, {36, 0, 300}};
+  for (const Case& c : cases) {
+    std::string name = ndxtest::makeEmptyIndex(dir, "EVERY" + std::to_string(c.keyLength), {c.keyLength, c.maxKeys});
+    NdxIndex index(name);
+    index.setFlushMode(dbf::kFlushNever);
+    for (int n = 1; n <= c.upTo; ++n) {
+      SCOPED_TRACE("key length " + std::to_string(c.keyLength) + ", " + std::to_string(n) + " keys");
+      std::vector<std::string> items = letters(n);
+      for (auto& item : items) item = pad(item, c.keyLength);
+      build(index, items);
+      std::vector<std::pair<std::string, int32_t>> expected;
+      for (int i = 0; i < n; ++i) expected.emplace_back(items[i], i + 1);
+      std::sort(expected.begin(), expected.end());
+
+      dbf::NdxCheckReport report = dbf::checkNdxTree(index);
+      ASSERT_TRUE(report.ok()) << report.problems.front();
+      ASSERT_EQ(report.entries, n);
+      EXPECT_EQ(dbf::ndx::get32(index.header().data()), index.pageCount() - 1);
+      ndxtest::ReaderWalk reader = ndxtest::readerWalk(name + ".NDX");
+      EXPECT_FALSE(reader.stopped);
+      ASSERT_EQ(reader.entries, expected);
+      ASSERT_EQ(ndxtest::walk(index), expected);
+      std::reverse(expected.begin(), expected.end());
+      ASSERT_EQ(ndxtest::walkBackwards(index), expected);
+    }
+  }
+}
+
+// The last two nodes of a level above the leaves share their entries when the last one would hold its
+// trailing entry alone: the first of the two keeps the larger half; other nodes stay full.
+TEST_F(NdxBuildTest, LastTwoNodesOfALevelShareTheirEntries) {
+  std::string name = usedIndex();  // 4 keys a node: 5 entries in an interior node
+  NdxIndex index(name);
+  build(index, letters(24));  // 6 leaves: 5 + 1 entries above them would leave a keyless node
+  auto bytes = ndxtest::readFile(name + ".NDX");
+  ASSERT_EQ(bytes.size(), 10u * 512);
+  EXPECT_EQ(ndxtest::pageOf(bytes, 7, index).keyCount(), 2);  // 3 children
+  EXPECT_EQ(ndxtest::pageOf(bytes, 8, index).keyCount(), 2);  // 3 children
+  auto root = ndxtest::pageOf(bytes, 9, index);
+  EXPECT_EQ(root.keyCount(), 1);
+  EXPECT_EQ(root.child(0), 7);
+  EXPECT_EQ(root.child(1), 8);
+
+  build(index, letters(4 * 5 * 5 + 1));  // 26 leaves, above them 4 full nodes and two of 3 entries
+  bytes = ndxtest::readFile(name + ".NDX");
+  const int32_t firstAbove = 27;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ndxtest::pageOf(bytes, firstAbove + i, index).keyCount(), 4);
+  EXPECT_EQ(ndxtest::pageOf(bytes, firstAbove + 4, index).keyCount(), 2);
+  EXPECT_EQ(ndxtest::pageOf(bytes, firstAbove + 5, index).keyCount(), 2);
+  expectSound(index);
+}
+
 TEST_F(NdxBuildTest, BuiltPagesHoldTheHighestKeysOfTheirChildren) {
   std::string name = usedIndex();
   NdxIndex index(name);
