@@ -190,6 +190,7 @@ void NdxIndex::propagate(int result) {
   result = climb(result);
   if (result == kSplit) newRoot();
   clearPath();
+  if (leavingPages_.empty()) return;
   // Nothing points to these pages any more: empty them (no copy of a deleted key stays in the file).
   std::array<uint8_t, kNodeBufferSize> empty{};
   for (int32_t page : leavingPages_) writePage(page, empty.data());
