@@ -230,7 +230,8 @@ TEST_F(NdxBuildTest, AnotherReaderWalksBuiltAndUpdatedIndexesWhole) {
     std::function<std::string(uint32_t)> key;  // the key text of a draw
   };
   const Case cases[] = {
-      {{36}, 20000, [](uint32_t d) { return pad("CITY" + std::to_string(d % 40) + " NAME" + std::to_string(d % 997), 36); }},
+      {{36}, 20000,
+       [](uint32_t d) { return pad("CITY" + std::to_string(d % 40) + " NAME" + std::to_string(d % 997), 36); }},
       {{8, 0, 16, dbf::ndx::kNumericKeyType}, 3000,
        [](uint32_t d) {
          std::string text = std::to_string(d % 150);

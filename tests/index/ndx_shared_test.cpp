@@ -118,7 +118,8 @@ struct Meeting {
   int receive;
   void meet() const {
     char byte = 1;
-    if (write(send, &byte, 1) != 1 || read(receive, &byte, 1) != 1) throw std::runtime_error("the other process is gone");
+    if (write(send, &byte, 1) != 1 || read(receive, &byte, 1) != 1)
+      throw std::runtime_error("the other process is gone");
   }
 };
 
@@ -139,14 +140,16 @@ int shareWork(const std::string& name, const std::string& prefix, int32_t first,
   for (int move = 0; move < 20000 && (move < 600 || lowered == 0); ++move) {
     int32_t rec = first + move % churn;
     bool gather = move / (2 * churn) % 2 != 0;
-    std::string key = gather ? "M" : std::string(1, static_cast<char>('A' + random() % 26)) + prefix + std::to_string(move);
+    std::string scattered = std::string(1, static_cast<char>('A' + random() % 26)) + prefix + std::to_string(move);
+    std::string key = gather ? "M" : scattered;
     retried([&] { index.updateKey(rec, key, false); });
     bool handedOver = false;
     root = lockedRoot(index, root, handedOver);
     if (handedOver) ++lowered;
   }
   meeting.meet();
-  for (int i = 0; i < count; ++i) retried([&] { index.updateKey(first + churn + i, prefix + std::to_string(i), true); });
+  for (int i = 0; i < count; ++i)
+    retried([&] { index.updateKey(first + churn + i, prefix + std::to_string(i), true); });
   return lowered;
 }
 
