@@ -1,7 +1,9 @@
 // dbftool check TABLE INDEX...: checks that each index agrees with the table: a well-formed tree (every
-// leaf at one depth, keys ascending, each interior key the highest key of its child) holding exactly one
-// entry per record, each under the key the record's key expression gives. Prints one line per index;
-// exit status 0 when every index agrees, 1 otherwise (the line names the first difference found).
+// leaf at one depth, keys ascending, each interior key the highest key of its child, no interior node
+// without a key, which other readers take for the end of the index) holding exactly one entry per
+// record, each under the key the record's key expression gives. Prints one line per index; exit status
+// 0 when every index agrees, 1 otherwise (the line names the first difference found, and the page where
+// the tree is at fault).
 #include "base/runtime_error.h"
 #include "dbftool/command.h"
 #include "dbftool/cp437.h"
