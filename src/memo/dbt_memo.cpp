@@ -2,10 +2,10 @@
 //
 // On disk the file is an array of blocks (512 bytes, or in dBASE IV the size header bytes 20-21 give;
 // block n at byte n * size, numbers little-endian). Block 0 is the header; bytes 0-3 name the next free
-// block. A memo starts at the beginning of a block
-// and occupies consecutive blocks. Its text is a sequence of lines, each ended by 0D 0A (hard return,
-// the end of a paragraph) or 8D 0A (soft return, a break made by wrapping). How the text's start and end
-// are marked depends on the layout (dbase3_memo.cpp, dbase4_memo.cpp).
+// block. A memo starts at the beginning of a block and occupies consecutive blocks. Its text is a
+// sequence of lines, each ended by 0D 0A (hard return, the end of a paragraph) or 8D 0A (soft return, a
+// break made by wrapping). How the text's start and end are marked depends on the layout
+// (dbase3_memo.cpp, dbase4_memo.cpp).
 //
 // Loading turns the bytes into lines of at most `lineWidth` characters (+1 when the break falls on the
 // character just added): a soft return becomes a space unless the line already ends in a space or "-",

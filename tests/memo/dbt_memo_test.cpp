@@ -165,8 +165,7 @@ TEST(MemoWrap, LoadingWrapsAndReflows) {
     for (const WrapCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (version == kIII ? " (III)" : " (IV)"));
       dbftest::TempDir dir;
-      dbf::writer::writeDbtFile(dir.file("T.DBT"), layoutOf(version), {c.stored});
-      auto memo = openMemo(dir.file("T"), version);
+      auto memo = memoHolding(dir, version, c.stored);
       memo->loadMemo(1);
       EXPECT_EQ(linesOf(*memo), c.lines);
     }
