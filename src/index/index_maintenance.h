@@ -45,11 +45,11 @@ NewIndexShape shapeForKey(const KeyDescriptor& descriptor);
 // key_expression_check.cpp). Opening an existing index compiles its expression leniently instead.
 std::string keyExpressionProblem(IndexedTable& table, const std::string& expression);
 
-// Writes the index file `indexName` (named as platform::fileNameToCreate says: with an extension exactly
-// that file, without one the file the name means for this table; a file of that name is replaced) for `expression` on the open `table`, then opens it and builds it from the table. Throws
-// IndexDefinitionError, before any file is touched, for an expression that cannot key an index (see
-// keyExpressionProblem; a character key longer than 100 bytes, a text over 240 bytes) and for an index
-// name that is the table's own file or its memo file. Answers the index file's name.
+// Writes the index file `indexName` (named as platform::fileNameToCreate says: with an extension exactly that file,
+// without one the file the name means for this table; a file of that name is replaced) for `expression` on the open
+// `table`, then opens it and builds it from the table. Throws IndexDefinitionError, before any file is touched, for an
+// expression that cannot key an index (see keyExpressionProblem; a character key longer than 100 bytes, a text over 240
+// bytes) and for an index name that is the table's own file or its memo file. Answers the index file's name.
 std::string createIndex(IndexedTable& table, const std::string& indexName, const std::string& expression);
 
 // Empties `index` and builds it again from the records of `table` (its owner). False when the header

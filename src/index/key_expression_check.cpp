@@ -42,7 +42,8 @@ std::string partProblem(IndexedTable& table, const std::string& part, int parts)
       return "the function " + function + "( is not known (STR(, DTOC( and DTOS( are)";
     size_t close = part.find(')', open);
     if (close == std::string::npos) return part + " lacks its closing \")\"";
-    if (close + 1 != part.size()) return "\"" + part.substr(close + 1) + "\" follows the \")\" of " + part.substr(0, close + 1);
+    if (close + 1 != part.size())
+      return "\"" + part.substr(close + 1) + "\" follows the \")\" of " + part.substr(0, close + 1);
     name = trimLeft(trimRight(part.substr(open + 1, close - open - 1)));
     if (name.find(',') != std::string::npos) return part + ": only a field name can stand inside " + function + "(";
   }
@@ -54,7 +55,8 @@ std::string partProblem(IndexedTable& table, const std::string& part, int parts)
   if ((function == "DTOC" || function == "DTOS") && type != 'D')
     return function + "( takes a date field, and " + name + " is " + typeName(type);
   if (function.empty() && parts > 1 && type != 'C') {
-    if (isNumeric(type)) return name + " is " + typeName(type) + ": joined to other fields it must be written STR(" + name + ")";
+    if (isNumeric(type))
+      return name + " is " + typeName(type) + ": joined to other fields it must be written STR(" + name + ")";
     if (type == 'D') return name + " is a date field: joined to other fields it must be written DTOS(" + name + ")";
     return name + " is " + typeName(type) + ", which cannot be joined to other fields";
   }
@@ -69,7 +71,8 @@ std::string keyExpressionProblem(IndexedTable& table, const std::string& express
   std::vector<std::string> parts;
   for (size_t start = 0;;) {
     size_t plus = text.find('+', start);
-    parts.push_back(upperCase(trimLeft(trimRight(text.substr(start, plus == std::string::npos ? plus : plus - start)))));
+    std::string part = text.substr(start, plus == std::string::npos ? plus : plus - start);
+    parts.push_back(upperCase(trimLeft(trimRight(part))));
     if (plus == std::string::npos) break;
     start = plus + 1;
   }

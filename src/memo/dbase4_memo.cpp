@@ -1,11 +1,10 @@
 // dBASE IV memo layout: memos with a block header, and a chain of free runs reused first fit.
 //
-// Block 0 (the header): bytes 0-3 the first free run (the head of the chain), bytes 4-7 written as 0
-// whenever a memo is freed, bytes 20-21 the block size (0 is taken for 512; a fresh header gets 512).
-// Memo: FF FF, 08 00, the 32-bit length (text + 8), the text from byte 8. Free run: the first block of a
-// run holds the next run at bytes 0-3, the run's length in blocks at bytes 4-7 and a copy of header
-// bytes 8 to the end of the block. The chain ends at the block number equal to the end of the file (a partial last block
-// counts as a block), where new blocks are appended.
+// Block 0 (the header): bytes 0-3 the first free run (the head of the chain), bytes 4-7 written as 0 whenever a memo is
+// freed, bytes 20-21 the block size (0 is taken for 512; a fresh header gets 512). Memo: FF FF, 08 00, the 32-bit
+// length (text + 8), the text from byte 8. Free run: the first block of a run holds the next run at bytes 0-3, the
+// run's length in blocks at bytes 4-7 and a copy of header bytes 8 to the end of the block. The chain ends at the block
+// number equal to the end of the file (a partial last block counts as a block), where new blocks are appended.
 //
 // A damaged chain is never followed blindly: a run outside the file, a run reaching past its end, or
 // more runs than the file has blocks (a loop) is reported as a damaged memo file (1011). When the report

@@ -140,7 +140,8 @@ inline std::unique_ptr<dbf::DbtMemo> openMemo(const std::string& tableName, uint
 
 // A memo file of the layout in `dir` holding the one memo `stored` (its bytes as stored) at block 1,
 // opened.
-inline std::unique_ptr<dbf::DbtMemo> memoHolding(const dbftest::TempDir& dir, uint8_t version, const std::string& stored) {
+inline std::unique_ptr<dbf::DbtMemo> memoHolding(const dbftest::TempDir& dir, uint8_t version,
+                                                 const std::string& stored) {
   dbf::writer::writeDbtFile(dir.file("T.DBT"),
                             version == 0x83 ? dbf::writer::DbtLayout::kDbase3 : dbf::writer::DbtLayout::kDbase4,
                             {stored});

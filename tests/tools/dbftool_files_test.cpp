@@ -35,7 +35,8 @@ void writeTable(const dbftest::TempDir& dir, const std::string& name, const std:
 class TwoTablesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeTable(dir, "PEOPLE.DBF", {{"NAME", 'C', 10}, {"AGE", 'N', 3}}, {{{"ZOE", "30"}}, {{"AL", "40"}}, {{"MO", "5"}}});
+    writeTable(dir, "PEOPLE.DBF", {{"NAME", 'C', 10}, {"AGE", 'N', 3}},
+               {{{"ZOE", "30"}}, {{"AL", "40"}}, {{"MO", "5"}}});
     writeTable(dir, "people.dbf", {{"CITY", 'C', 8}}, {{{"BERN"}}, {{"AARAU"}}});
     ASSERT_EQ(dbftool(dir, "create-index PEOPLE.DBF IDX.NDX NAME").status, 0);
     ASSERT_EQ(dbftool(dir, "create-index people.dbf idx.ndx CITY").status, 0);
@@ -138,7 +139,8 @@ TEST(DbftoolFiles, MemoTextsAsStored) {
                      "3,,3,\"soft return\n\"\r\n");
   run = dbftool(dir, "dump M4 --csv");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "recno,deleted,ID,NOTES\r\n1,,1,\"first\n\"\r\n2,,2,\"" + long1500 + "\n\"\r\n3,,3,\"last\n\"\r\n");
+  EXPECT_EQ(run.out,
+            "recno,deleted,ID,NOTES\r\n1,,1,\"first\n\"\r\n2,,2,\"" + long1500 + "\n\"\r\n3,,3,\"last\n\"\r\n");
 
   // The memo file lost: every record still, memos empty, said on stderr, and a status that is not 0.
   std::filesystem::remove(dir.file("M3.DBT"));
