@@ -102,8 +102,11 @@ class NodePath {
 
 class NdxIndex : public DataFile {
  public:
-  // Opens `name` + ".NDX" (read/write, deny none) and reads its header. A missing file is error(2, 5101).
-  explicit NdxIndex(const std::string& name);
+  // Opens the index `name` (read/write, deny none; a file that may not be written is opened for reading)
+  // and reads its header. The name is resolved by platform/file_names.h: without extension it gets
+  // ".NDX", spelled like `spellingModel`'s extension (the table's file) when one is given. A missing file
+  // is error(2, 5101).
+  explicit NdxIndex(const std::string& name, const std::string& spellingModel = {});
   ~NdxIndex() override;
 
   // --- The index's virtual operations ---

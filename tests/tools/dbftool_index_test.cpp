@@ -183,7 +183,7 @@ TEST_F(DbftoolIndexTest, MistakesAndEngineErrorsAreReported) {
     const char* message;
   };
   const Case cases[] = {
-      {"create-index PEOPLE X NOPE", 1006 & 0xFF, "Runtime error 1006"},
+      {"create-index PEOPLE X NOPE", 1, "dbftool create-index: NOPE names no field of the table\n"},
       {"create-index PEOPLE X NAME+CITY+NAME+CITY+NAME+CITY", 1, "at most 100"},
       {"create-index PEOPLE X", 64, "usage: dbftool create-index"},
       {"check PEOPLE MISSING", 2, "Runtime error 2"},
