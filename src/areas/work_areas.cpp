@@ -122,9 +122,8 @@ void goTo(int32_t n) {
   table.goTo(n);
   TableIndex* index = table.master();
   if (index == nullptr) return;
-  // Put the index on record n's own entry, not merely the first entry of its key. It is found at once
-  // when the index is on it already or it is the last of its key's run (where updates file entries);
-  // only otherwise is the run walked.
+  // Put the index on record n's own entry, not merely the first entry of its key. One descent finds it
+  // when it is the last of its key's run (where updates file entries); only otherwise is the run walked.
   const std::string key = table.indexKeyText(*index);
   if (index->locateEntryQuickly(key, n)) return;
   int32_t r = index->find(key);

@@ -169,8 +169,8 @@ class NdxIndex : public DataFile {
   // find, except that when no entry matches, the index stays where it was (its path, position and flags):
   // a search that found nothing costs no second search to go back.
   int32_t findOrStay(const std::string& keyText);
-  // The first two ways of finding the entry of record `recNo` under `keyText`: the path is on it already,
-  // or it is the last entry of its key's run. Reads at most one page per level; false when neither holds.
+  // Finds the entry of record `recNo` under `keyText` when it is the last entry of its key's run (where
+  // updates file entries): one descent, which reads the pages afresh as a search does; false otherwise.
   bool locateEntryQuickly(const std::string& keyText, int32_t recNo);
 
   // --- Keys ---

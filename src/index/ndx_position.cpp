@@ -141,7 +141,6 @@ int32_t NdxIndex::findOrStay(const std::string& keyText) {
 
 bool NdxIndex::locateEntryQuickly(const std::string& keyText, int32_t recNo) {
   if (!usable_) return false;
-  if (positionedOn(recNo)) return true;
   try {
     return lastOfRunIs(fullKey(storedKey(keyText, true)), recNo);
   } catch (const Abandon&) {
