@@ -84,16 +84,17 @@ void RecordForm::editTextField(FieldInput& field, int x, int y) {
         field.changed = false;
         break;
       }
+      const std::string typed = editor.escapedText;  // the box runs the editor too
       const SaveAnswer answer = askSaveChanges();
       drawForm();
       useSelectColours();
       if (answer == SaveAnswer::kBackToField) {
-        field.text = editor.escapedText;
+        field.text = typed;
         field.changed = true;
         continue;
       }
       if (answer == SaveAnswer::kSave) {
-        field.text = editor.escapedText;
+        field.text = typed;
         field.changed = true;
         leaveAfterSave = true;
         endForm(true);

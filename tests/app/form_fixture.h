@@ -20,6 +20,7 @@
 #include "ui/screen.h"
 #include "util/dates.h"
 #include "writer/dbf_writer.h"
+#include "util/text.h"
 #include "writer/dbt_writer.h"
 
 namespace dbf {
