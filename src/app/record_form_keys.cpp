@@ -7,7 +7,7 @@
 //   PgUp / PgDn              to the page's first / last field; from there a page back / forward; on the
 //                            first / last field the form ends, answering true
 //   F1 help   F9 delete or undelete   F10 ends, answering true   Escape ends, answering false
-//   any other key            the same field is edited again
+//   any other key            beeps, and the same field is edited again
 // Fields of a type the form does not edit are passed over in the direction the cursor moves; a form with
 // no field to edit still takes its keys.
 #include <algorithm>
@@ -34,6 +34,7 @@ const char* const kHelpLines[] = {
     "Quit         - F10, Esc 0",
     "Quit-No Save - Escape",
     "Delete/Undel - F9, Esc 9",
+    "Help         - F1, Esc 1",
 };
 
 bool isExtended(uint8_t code) { return extendedKey && lastKey == code; }
@@ -186,7 +187,10 @@ bool RecordForm::handleFormKey() {
   const int last = lastFormField();
   if (!extendedKey) {
     if (lastKey == kKeyEscape) return confirmLeave();
-    if (lastKey != kKeyEnter && lastKey != kKeyTab) return true;
+    if (lastKey != kKeyEnter && lastKey != kKeyTab) {
+      beep(kBeepMilliseconds, kBeepHertz);  // no key of the form: the same field again
+      return true;
+    }
   } else {
     switch (lastKey) {
       case kKeyF1:
@@ -240,7 +244,9 @@ bool RecordForm::handleFormKey() {
       }
       case kKeyRight:
       case kKeyDown: break;
-      default: return true;  // Shift-Tab, Ctrl-Home, Ctrl-End: the same field again
+      default:  // Shift-Tab, Ctrl-Home, Ctrl-End: no key of the form; the same field again
+        beep(kBeepMilliseconds, kBeepHertz);
+        return true;
     }
   }
   // Enter, Tab, Right, Down: the next field.

@@ -40,6 +40,7 @@ TEST_F(RecordFormTest, ThirtyFieldsPageAsTheKeysSay) {
     std::vector<KeyStroke> keys;
     bool answer;
     int field, top;
+    int beeps = 0;
   };
   std::vector<KeyStroke> toField24(23, key::kEnter);
   std::vector<KeyStroke> pagingOut = toField24;
@@ -52,9 +53,12 @@ TEST_F(RecordFormTest, ThirtyFieldsPageAsTheKeysSay) {
        {key::kPgDn, key::kPgDn, key::kPgUp, key::kPgUp, key::kPgUp, kF10}, true, 1, 1},
       {"Enter on the last field stays; Escape leaves", {key::kPgDn, key::kPgDn, key::kPgDn, key::kEnter, key::kEscape},
        false, 30, 7},
+      {"Shift-Tab and Ctrl-Home are no keys of the form: they beep", {key::kEnter, key::kShiftTab, key::kCtrlHome, kF10},
+       true, 2, 1, 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    const int beepsBefore = con_.beepCount();
     std::vector<std::pair<std::string, int>> seen;  // line 1's label and the cursor line at each key
     con_.onKeyRead([&] { seen.emplace_back(con_.text(1, 1, 10), con_.cursorY()); });
     for (KeyStroke k : c.keys) con_.pushKey(k);
@@ -62,6 +66,7 @@ TEST_F(RecordFormTest, ThirtyFieldsPageAsTheKeysSay) {
     EXPECT_EQ(form_.formField, c.field);
     EXPECT_EQ(form_.formTop, c.top);
     EXPECT_EQ(con_.pendingKeys(), 0u);
+    EXPECT_EQ(con_.beepCount() - beepsBefore, c.beeps);
     if (c.keys.size() == pagingOut.size()) {
       EXPECT_EQ(seen[23], std::make_pair(std::string("       F01"), 24));  // on field 24
       EXPECT_EQ(seen[24], std::make_pair(std::string("       F07"), 18));  // fields 7 to 30, still on 24
@@ -179,7 +184,7 @@ TEST_F(RecordFormTest, HelpScreenNamesTheKeysAndTheirSecondKeys) {
       padRight(indent + "Quit         - F10, Esc 0", 61),
       padRight(indent + "Quit-No Save - Escape", 61),
       padRight(indent + "Delete/Undel - F9, Esc 9", 61),
-      std::string(61, ' '),
+      padRight(indent + "Help         - F1, Esc 1", 61),
   };
   EXPECT_EQ(help, expected);
   EXPECT_EQ(con_.text(1, 1, 16), "      NAME: Ann ");  // the form is back
