@@ -101,7 +101,6 @@ void RecordForm::editTextField(FieldInput& field, int x, int y) {
       } else {
         field.text = field.original;
         field.changed = false;
-        leaveWithoutSave_ = true;
         endForm(false);
       }
       lastKey = kKeyEscape;

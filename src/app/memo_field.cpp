@@ -116,7 +116,6 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
       leaveAfterSave = true;
       endForm(true);
     } else {
-      leaveWithoutSave_ = true;
       endForm(false);
     }
     break;

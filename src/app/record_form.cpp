@@ -7,7 +7,10 @@
 // the name to the right, and the name is then cut from the front to what is left of the bar.
 //
 // Field lines: the name right-aligned to end in column 10, ":" and a space, the value from column 13 cut to
-// the room left on the line (a wider field scrolls within its line while edited).
+// the room left on the line (a wider field scrolls within its line while edited). A memo field shows
+// "---MEMO---" when it names a memo or a memo was typed into it in this form, "---memo---" otherwise.
+// When there is no record (an empty table, the end of the table) the position reads "EOF" and the first
+// line says so instead of showing fields.
 #include "app/record_form.h"
 
 #include <algorithm>

@@ -133,14 +133,14 @@ class RecordForm {
   void refuseFieldText();
   // Escape on a field that was not changed while the record has been: the save box decides.
   bool confirmLeave();
-  bool runWithoutRecord();
+  // The form without a record: says so and waits for Escape (or F10); answers false.
+  void runWithoutRecord();
   bool memoWritable() const;
   std::string memoMarker(const std::string& name);
   void savePendingMemos();
 
   bool tableWritable_ = true;     // the table, its memo file and its indexes can be written
   bool noRecord_ = false;         // the form has no record to show (empty table, end of file)
-  bool leaveWithoutSave_ = false; // " Save before exit? " answered no
   bool formDone_ = false;         // the form ends, answering formAnswer_
   bool formAnswer_ = false;
   int direction_ = 1;             // the way the cursor last moved: 1 down, -1 up

@@ -58,7 +58,6 @@ bool RecordForm::run() {
   formActive = true;
   recordChanged = false;
   leaveAfterSave = false;
-  leaveWithoutSave_ = false;
   formDone_ = false;
   formAnswer_ = false;
   pendingMemos_.clear();
@@ -98,14 +97,13 @@ bool RecordForm::runAppend(bool blankFirst) {
 }
 
 // Empty table, or the end of the table reached: nothing to edit and nothing to write.
-bool RecordForm::runWithoutRecord() {
+void RecordForm::runWithoutRecord() {
   for (;;) {
     getKey();
     if (isOrdinary(kKeyEscape) || isExtended(kKeyF10)) break;
     beep(kBeepMilliseconds, kBeepHertz);
   }
   endForm(false);
-  return false;
 }
 
 void RecordForm::endForm(bool answer) {
@@ -270,7 +268,6 @@ bool RecordForm::confirmLeave() {
       endForm(true);
       break;
     case SaveAnswer::kDiscard:
-      leaveWithoutSave_ = true;
       endForm(false);
       break;
     case SaveAnswer::kBackToField: break;
