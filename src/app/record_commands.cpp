@@ -51,6 +51,7 @@ void MainProgram::appendRecords() {
   drawMainScreen();
   areas::applyPlainCache();
   areas::goTo(areas::recCount());
+  if (areas::recNo() < 0) areas::currentTable().recNo = 0;  // an empty table: no record is current
 }
 
 }  // namespace dbf
