@@ -114,6 +114,8 @@ void RecordForm::displayField(const std::string& name, const std::string& label,
   writeAt(valueColumn, y, fitLine(shown, valueColumn));
 }
 
-void RecordForm::writeValue(const std::string& text, int x, int y) { writeAt(x, y, fitLine(padRight(text, fieldWidth), x)); }
+void RecordForm::writeValue(const std::string& text, int x, int y) {
+  writeAt(x, y, fitLine(padRight(text, fieldWidth), x));
+}
 
 }  // namespace dbf

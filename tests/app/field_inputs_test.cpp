@@ -89,7 +89,8 @@ const KeyStroke kF10 = key::functionKey(10);
 
 TEST_F(FieldInputsTest, EachTypeStoresWhatWasTyped) {
   const TypedCase kCases[] = {
-      {"character: the first key replaces the text", {"NAME", 'C', 10, 0}, "ABC", typed("XY", {kF10}), true, "XY        ", 0},
+      {"character: the first key replaces the text", {"NAME", 'C', 10, 0}, "ABC", typed("XY", {kF10}), true,
+       "XY        ", 0},
       {"character: insert after Right", {"NAME", 'C', 10, 0}, "ABC", typed("", {key::kRight, ch('X'), kF10}), true,
        "AXBC      ", 0},
       {"character: filling the field moves on", {"NAME", 'C', 3, 0}, "", typed("ABC", {kF10}), true, "ABC", 0},

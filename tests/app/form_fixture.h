@@ -53,7 +53,8 @@ class FormTest : public ::testing::Test {
                         uint8_t version = 0x03, const std::vector<std::string>& memos = {},
                         const std::string& name = "T") {
     if (version == 0x83 || version == 0x8B) {
-      const auto blocks = writer::writeDbtFile(dir_.file(name + ".DBT"), static_cast<writer::DbtLayout>(version), memos);
+      const auto layout = static_cast<writer::DbtLayout>(version);
+      const auto blocks = writer::writeDbtFile(dir_.file(name + ".DBT"), layout, memos);
       for (auto& record : records)
         for (std::string& value : record.values)
           if (value.size() > 1 && value[0] == '#')

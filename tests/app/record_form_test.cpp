@@ -53,8 +53,8 @@ TEST_F(RecordFormTest, ThirtyFieldsPageAsTheKeysSay) {
        {key::kPgDn, key::kPgDn, key::kPgUp, key::kPgUp, key::kPgUp, kF10}, true, 1, 1},
       {"Enter on the last field stays; Escape leaves", {key::kPgDn, key::kPgDn, key::kPgDn, key::kEnter, key::kEscape},
        false, 30, 7},
-      {"Shift-Tab and Ctrl-Home are no keys of the form: they beep", {key::kEnter, key::kShiftTab, key::kCtrlHome, kF10},
-       true, 2, 1, 2},
+      {"Shift-Tab and Ctrl-Home are no keys of the form: they beep",
+       {key::kEnter, key::kShiftTab, key::kCtrlHome, kF10}, true, 2, 1, 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
