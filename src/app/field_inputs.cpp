@@ -24,6 +24,7 @@ namespace {
 // The save box: its window, colours and texts.
 constexpr int kBoxLeft = 25, kBoxTop = 10, kBoxRight = 54, kBoxBottom = 15;
 constexpr ColourPreset kBoxColours{0, 14, 2, 15, 2};
+const std::string kBoxExitKeys = "D";  // the scan code of F10 as a character
 
 bool startsWithOneOf(const std::string& text, std::string_view letters) {
   return !text.empty() && letters.find(text[0]) != std::string_view::npos;
@@ -201,7 +202,7 @@ RecordForm::SaveAnswer RecordForm::askSaveChanges() {
   editor.viewWidth = 0;
   SaveAnswer answer;
   for (;;) {
-    editor.editExitKeys = kFieldExitKeys;
+    editor.editExitKeys = kBoxExitKeys;  // F10 answers as Enter does; F1 and F9 mean nothing here
     const std::string typed = editor.lineInput("Y", 21, 2, 1);
     if (editor.inputEscaped) {
       answer = SaveAnswer::kBackToField;

@@ -88,6 +88,8 @@ TEST_F(RecordFormTest, SaveBoxDecidesHowTheFormEnds) {
       {"yes keeps the text and leaves", {ch('B'), ch('o'), ch('b'), key::kEscape, ch('y')}, true, true, "Bob", true, 0},
       {"Enter on the preset Y is yes", {ch('B'), key::kEscape, key::kEnter}, true, true, "B", true, 0},
       {"F10 in the box is yes", {ch('B'), key::kEscape, kF10}, true, true, "B", true, 0},
+      {"F1 and F9 in the box beep; a letter after them replaces the Y", {ch('B'), key::kEscape, kF1, kF9, ch('n'),
+       key::kEnter}, false, false, "Ann", true, 3},
       {"no leaves without the text", {ch('B'), key::kEscape, ch('n')}, false, false, "Ann", true, 0},
       {"another letter beeps and asks again", {ch('B'), key::kEscape, ch('x'), ch('F')}, false, false, "Ann", true, 1},
       {"Escape goes back to the field as typed", {ch('B'), ch('o'), key::kEscape, key::kEscape, key::kEnter, kF10},
