@@ -28,9 +28,8 @@ namespace {
 const std::string kNoMemo = "---memo---";
 const std::string kHasMemo = "---MEMO---";
 
-// Items of a fresh memo line list (as the memo file creates its own).
-constexpr int kLinesLimit = 50;
-constexpr int kLinesDelta = 10;
+// An empty memo line list, made as the memo object makes its own.
+std::unique_ptr<StringItemCollection> newLineList() { return std::make_unique<StringItemCollection>(50, 10); }
 
 }  // namespace
 
@@ -80,13 +79,13 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
         showMessage({"This memo is too large to edit here: it is shown read-only."});
       }
       if (canEdit) {  // the editor works on its own list, so the memo object can load others meanwhile
-        loaded = std::exchange(memo->lines, std::make_unique<StringItemCollection>(kLinesLimit, kLinesDelta));
+        loaded = std::exchange(memo->lines, newLineList());
         lines = loaded.get();
       } else {
         lines = memo->lines.get();
       }
     } else {
-      loaded = std::make_unique<StringItemCollection>(kLinesLimit, kLinesDelta);
+      loaded = newLineList();
       lines = loaded.get();
     }
   }
