@@ -1,10 +1,107 @@
-// The File and Index commands: the file dialog chooses a table (opened in work area 1) or an index for it.
+// The File and Index commands: the file dialog chooses a table, which opens in work area 1, or an index
+// for it, which is put into use; and the same for the names given on the command line.
+//
+// A table or index chosen in the dialog that cannot be opened (damaged, a missing memo file, no
+// permission, a key expression the engine cannot compile) is reported in a box with its run-time error's
+// two lines and left unchosen, and the program goes on. That is the only place where a run-time error is
+// caught: closing the table chosen before, and everything after the opening, end the program as always.
+#include <string>
+
 #include "app/main_program.h"
+#include "areas/work_areas.h"
+#include "base/runtime_error.h"
+#include "platform/drives.h"
+#include "ui/file_picker.h"
+#include "ui/message_box.h"
 
 namespace dbf {
 
-void MainProgram::chooseTable() {}
+namespace {
 
-void MainProgram::chooseIndex() {}
+// ---- Engine naming adapter --------------------------------------------------------------------------
+// Today's engine adds ".DBF" / ".NDX" to the name it is given and then finds the file without regard to
+// case, so it is handed the chosen path without its extension. Once the engine opens a name given with
+// its extension as given (its memo file and indexes following the table's spelling), this becomes
+// `return path;` and can go.
+std::string engineName(const std::string& path) { return withoutTableExtension(path); }
+// ---- end of the adapter -----------------------------------------------------------------------------
+
+void report(const RuntimeError& e) { showMessage({e.headline(), e.explanation()}); }
+
+// A command-line name as a path from the root: relative names start in the current directory ("./"
+// parts dropped), as the dialog's answers do.
+std::string fromRoot(const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  std::string rest = name;
+  while (rest.rfind("./", 0) == 0) rest.erase(0, rest.find_first_not_of('/', 2));
+  std::string dir = platform::drives().currentDirectory();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + rest;
+}
+
+}  // namespace
+
+void MainProgram::openTable(const std::string& path) {
+  activeFile.clear();
+  indexFile.clear();
+  areas::useTable("");  // the table chosen before goes first; its errors are not the new table's
+  if (path.empty()) return;
+  areas::useTable(engineName(path));
+  areas::applyPlainCache();
+  activeFile = withoutTableExtension(path);
+}
+
+void MainProgram::openIndex(const std::string& path) {
+  indexFile.clear();
+  areas::useIndex("");  // likewise for the indexes in use
+  if (path.empty()) return;
+  try {
+    areas::useIndex(engineName(path));
+  } catch (const RuntimeError&) {
+    areas::applyPlainCache();  // no index after all: the table reads as an unindexed one again
+    throw;
+  }
+  indexFile = withoutTableExtension(path);
+}
+
+void MainProgram::chooseTable() {
+  FilePicker picker;
+  const std::string answer = picker.selectFile("", "*.DBF", true);
+  drawMainScreen();  // still showing the old names
+  if (answer == "-") {
+    activeFile.clear();  // the table open stays open until the next File, but counts as not chosen
+    return;
+  }
+  try {
+    openTable(picker.chosenPath());
+  } catch (const RuntimeError& e) {
+    report(e);
+  }
+}
+
+void MainProgram::chooseIndex() {
+  const size_t slash = activeFile.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : activeFile.substr(0, slash + 1);
+  FilePicker picker;
+  const std::string answer = picker.selectFile(directory, "*.NDX", false);
+  if (answer == "-") {
+    indexFile.clear();  // the index in use, if any, stays in use
+    drawMainScreen();
+    return;
+  }
+  indexFile = answer;
+  drawMainScreen();
+  try {
+    openIndex(picker.chosenPath());
+  } catch (const RuntimeError& e) {
+    report(e);
+  }
+}
+
+void MainProgram::openNamedFiles(const std::string& table, const std::string& index) {
+  if (table.empty()) return;
+  openTable(fromRoot(table));
+  if (!index.empty()) openIndex(fromRoot(index));
+}
 
 }  // namespace dbf

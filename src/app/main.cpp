@@ -1,14 +1,20 @@
-// dbfedit's entry point: opens the terminal, runs the program shell, and ends every way the same
-// orderly way: the exit hooks run (tables closed, spill file erased, locks released), the terminal is
-// restored, and only then is anything printed.
+// dbfedit's entry point: reads the command line, starts the engine, opens the table named there, then
+// takes over the terminal and runs the program shell. It ends every way the same orderly way: the exit
+// hooks run (tables closed, spill file erased, locks released), the terminal is restored, and only then
+// is anything printed.
+//   - dbfedit [TABLE [INDEX]]: the program, with that table (and index) open as if chosen with File
+//     (and Index). --help and --version print their text and exit 0; an unknown option prints the
+//     usage on standard error and exits 64 (EX_USAGE).
 //   - Quit: exit status 0.
-//   - A run-time error: "Runtime error N" and a line saying which operation failed on which file, on
-//     standard error; exit status N modulo 256.
+//   - A run-time error, also from opening the named table or index before the terminal is taken over:
+//     "Runtime error N" and a line saying which operation failed on which file, on standard error; exit
+//     status N modulo 256.
 //   - SIGINT, SIGTERM, SIGHUP: the process ends by that signal.
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/main_program.h"
 #include "base/exit_hooks.h"
@@ -17,21 +23,88 @@
 #include "platform/terminal.h"
 #include "platform/termination.h"
 
-int main() {
-  std::string why;
-  std::unique_ptr<platform::Console> terminal = platform::openTerminal(why);
-  if (!terminal) {
-    std::fprintf(stderr, "dbfedit: %s\n", why.c_str());
-    return 1;
-  }
-  platform::installConsole(terminal.get());
+namespace {
 
+constexpr const char* kVersion = "dbfedit 1.0";
+constexpr int kExitUsage = 64;  // EX_USAGE
+
+constexpr const char* kUsage = "Usage: dbfedit [TABLE [INDEX]]\n";
+constexpr const char* kHelp =
+    "Views and edits a dBASE table (.dbf, with its .dbt memo file) in the terminal, in the order of an\n"
+    "index (.ndx) when one is chosen.\n"
+    "\n"
+    "  TABLE      the table to open at start, as if chosen with File (\".dbf\" may be left out)\n"
+    "  INDEX      an index of that table to use, as if chosen with Index (\".ndx\" may be left out)\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Without TABLE the program starts with no table: choose one with File on the menu bar.\n";
+
+struct Arguments {
+  std::string table;
+  std::string index;
+};
+
+// Reads the command line into `args`. Answers -1 to go on, or the exit status when there is nothing to
+// run (help, version, a usage error, each printed here).
+int readArguments(int argc, char** argv, Arguments& args) {
+  std::vector<std::string> names;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && arg == "--help") {
+      std::fputs(kUsage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (options && arg == "--version") {
+      std::printf("%s\n", kVersion);
+      return 0;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "dbfedit: unknown option %s\n%sTry 'dbfedit --help'.\n", arg.c_str(), kUsage);
+      return kExitUsage;
+    } else if (arg.empty()) {
+      std::fprintf(stderr, "dbfedit: an empty name\n%s", kUsage);
+      return kExitUsage;
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() > 2) {
+    std::fprintf(stderr, "dbfedit: too many names\n%s", kUsage);
+    return kExitUsage;
+  }
+  if (!names.empty()) args.table = names[0];
+  if (names.size() > 1) args.index = names[1];
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  if (int status = readArguments(argc, argv, args); status >= 0) return status;
+
+  std::unique_ptr<platform::Console> terminal;
   int status = 0;
   int signal = 0;
   std::string message;
   try {
     dbf::MainProgram program;
-    status = program.run();
+    program.startEngine();
+    // The named files open before the terminal is taken over, so their errors read as printed.
+    program.openNamedFiles(args.table, args.index);
+    std::string why;
+    terminal = platform::openTerminal(why);
+    if (terminal) {
+      platform::installConsole(terminal.get());
+      status = program.runScreens();
+    } else {
+      message = "dbfedit: " + why + "\n";
+      status = 1;
+    }
   } catch (const dbf::RuntimeError& e) {
     message = e.headline() + "\n" + e.explanation() + "\n";
     status = dbf::exitStatusFor(e.code());

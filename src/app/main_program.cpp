@@ -1,5 +1,7 @@
 #include "app/main_program.h"
 
+#include <algorithm>
+
 #include "areas/work_areas.h"
 #include "base/data_file.h"
 #include "base/runtime_error.h"
@@ -31,16 +33,22 @@ constexpr ColourPreset kMenuBarColours{14, 15, 4, 1, 7};
 
 void usePreset(const ColourPreset& p) { setColours(p.normalFg, p.accentFg, p.background, p.selectFg, p.selectBg); }
 
-// A name centred on its line: it starts at column 40 - (length div 2).
-void writeCentred(const std::string& text, int line) {
-  platform::moveCursor(40 - static_cast<int>(text.size()) / 2, line);
-  platform::writeText(text);
+// A name (UTF-8) centred on its line: it starts at column 40 - (length div 2). One too long for that
+// shows its end from column 1, where its file name is.
+void writeCentred(const std::string& name, int line) {
+  const std::string shown = screenTail(name, platform::kScreenColumns);
+  platform::moveCursor(std::max(40 - static_cast<int>(shown.size()) / 2, 1), line);
+  platform::writeText(shown);
 }
 
 }  // namespace
 
 void MainProgram::startUp() {
-  // The platform and its console are up already (main opened the terminal).
+  startEngine();
+  startScreen();
+}
+
+void MainProgram::startEngine() {
   DataFile::initLayer();
   initDateSettings();
   // Dates are shown and typed with four-digit years, so that no edit can move a date to another century.
@@ -49,12 +57,15 @@ void MainProgram::startUp() {
   initConsole();
   areas::initWorkAreas();
   form.resetFlags();
-  platform::setBackground(1);
-  platform::clearWindow();
-  buildMainMenu();
   activeFile.clear();
   indexFile.clear();
   areas::selectArea(1);
+}
+
+void MainProgram::startScreen() {
+  platform::setBackground(1);
+  platform::clearWindow();
+  buildMainMenu();
 }
 
 void MainProgram::drawMainScreen() {
@@ -123,7 +134,12 @@ void MainProgram::shutDown() {
 }
 
 int MainProgram::run() {
-  startUp();
+  startEngine();
+  return runScreens();
+}
+
+int MainProgram::runScreens() {
+  startScreen();
   commandLoop();
   shutDown();
   return 0;

@@ -38,8 +38,15 @@ class MainProgram {
   MainProgram(const MainProgram&) = delete;
   MainProgram& operator=(const MainProgram&) = delete;
 
-  // Starts every layer in order, clears the screen to blue, builds the menu and selects area 1.
+  // Starts every layer in order, clears the screen to blue, builds the menu and selects area 1:
+  // startEngine() then startScreen().
   void startUp();
+  // The layers in order (data files, dates, paged lists, console toolkit, work areas, form flags), no
+  // table chosen, area 1 selected. Draws nothing: a table named on the command line opens after this
+  // and before the terminal is taken over.
+  void startEngine();
+  // The screen's part of start-up: the screen cleared to blue and the menu built.
+  void startScreen();
   // The main area: whole-screen window, yellow on blue, cleared, with the chosen names centred.
   void drawMainScreen();
   // Creates mainMenu with the six commands in tag order.
@@ -54,6 +61,8 @@ class MainProgram {
   void shutDown();
   // Start-up, the main loop until Quit, shutdown; answers the exit status (0).
   int run();
+  // What run() does after startEngine(): startScreen(), the main loop until Quit, shutdown.
+  int runScreens();
 
   // --- The commands ---
   void chooseTable();    // File: the file dialog, then the table opens in work area 1
@@ -61,6 +70,18 @@ class MainProgram {
   void editRecords();    // Edit: the record form over the table's records
   void appendRecords();  // Append: blank forms appended one by one
   void browseRecords();  // Browse: the grid view
+
+  // The table (and index) named on the command line, opened as if chosen with File (and Index); a name
+  // not starting with "/" is taken from the current directory. A file that cannot be opened ends the
+  // program with its run-time error, as no screen is shown yet.
+  void openNamedFiles(const std::string& table, const std::string& index);
+  // Opens the table at `path` (the whole path, extension included) in work area 1 and makes it the
+  // chosen table, without an index. Throws the RuntimeError of a table that cannot be opened, leaving
+  // none chosen and area 1 empty.
+  void openTable(const std::string& path);
+  // Puts the index at `path` (whole) into use for the chosen table; "" closes the indexes. Throws the
+  // RuntimeError of an index that cannot be opened, leaving none chosen and the table in natural order.
+  void openIndex(const std::string& path);
 
   // The chosen table and index as shown on the main screen: paths without their ".dbf" / ".ndx"
   // extension; empty when none is chosen.

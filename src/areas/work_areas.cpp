@@ -89,6 +89,14 @@ void setIndex(const std::string& list) {
   table.openIndexList(list);
 }
 
+void useIndex(const std::string& name) {
+  AreaTable& table = currentTable();
+  table.openIndexList("");
+  if (name.empty()) return;
+  applyIndexedCache();
+  table.addIndex(std::make_unique<TableIndex>(table, name));
+}
+
 void applyIndexedCache() { currentTable().setReadCache(readCacheIndexed); }
 
 void applyPlainCache() {

@@ -55,6 +55,10 @@ AreaTable& currentTable();    // run-time error 1008 when the current area is em
 
 // --- Indexes and the read cache ---
 void setIndex(const std::string& list);
+// Puts the one index file `name` into use as the master, the name taken whole: unlike a list for
+// setIndex, blanks and commas are part of it and it may be of any length (a path chosen in a dialog).
+// "" closes the indexes, as setIndex("") does.
+void useIndex(const std::string& name);
 void applyIndexedCache();
 void applyPlainCache();
 

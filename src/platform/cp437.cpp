@@ -96,4 +96,55 @@ std::optional<uint8_t> unicodeToCp437(char32_t ch) {
   return std::nullopt;
 }
 
+namespace {
+
+// The character whose UTF-8 form starts at text[i], with its length; nothing for a byte that starts no
+// valid form (a stray continuation byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t i, size_t& length) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  uint8_t lead = byte(i);
+  if (lead < 0x80) {
+    length = 1;
+    return lead;
+  }
+  char32_t ch;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, ch = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, ch = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, ch = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (i + length > text.size()) return std::nullopt;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+    ch = ch << 6 | (byte(i + k) & 0x3F);
+  }
+  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+  return ch;
+}
+
+}  // namespace
+
+std::string utf8ToCp437(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    std::optional<char32_t> ch = decodeUtf8(text, i, length);
+    if (!ch) {
+      shown.push_back('?');
+      i += 1;
+      continue;
+    }
+    std::optional<uint8_t> b = unicodeToCp437(*ch);
+    shown.push_back(b ? static_cast<char>(*b) : '?');
+    i += length;
+  }
+  return shown;
+}
+
 }  // namespace platform

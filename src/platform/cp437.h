@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -16,6 +18,10 @@ char32_t cp437ToUnicode(uint8_t byte);
 // and a few look-alikes (Greek beta for the sharp s, micro for mu). Control characters are not typed
 // text and answer nothing, as do characters the code page lacks.
 std::optional<uint8_t> unicodeToCp437(char32_t ch);
+
+// UTF-8 text (a file name, say) as the screen shows it: each character as its code page 437 byte, '?'
+// for one the code page lacks (control characters included) and for each byte that is no valid UTF-8.
+std::string utf8ToCp437(std::string_view text);
 
 // A plain ASCII stand-in for a terminal that cannot show Unicode: line drawings become + - = |, shades
 // and blocks #, accented letters their base letter where it is plain, anything else '?'.

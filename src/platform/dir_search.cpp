@@ -50,42 +50,64 @@ bool matchesWildcard(const std::string& pattern, const std::string& name) {
   return matchPart(pe, ne);
 }
 
-std::vector<DirEntry> findFiles(const std::string& pattern, uint8_t attributeMask) {
-  std::vector<DirEntry> result;
+DirectorySearch::DirectorySearch(const std::string& pattern, uint8_t attributeMask, Details details)
+    : details_(details), attributeMask_(attributeMask) {
   size_t slash = pattern.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
-  std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-  if (mask.empty()) return result;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return result;
+  mask_ = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  atRoot_ = dir == "/";
+  if (!mask_.empty()) dir_ = ::opendir(dir.c_str());
+}
+
+DirectorySearch::~DirectorySearch() {
+  if (dir_ != nullptr) ::closedir(static_cast<DIR*>(dir_));
+}
+
+bool DirectorySearch::next(DirEntry& entry) {
+  if (dir_ == nullptr) return false;
+  DIR* d = static_cast<DIR*>(dir_);
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name == "." && dir == "/") continue;
-    if (name == ".." && dir == "/") continue;
-    if (!matchesWildcard(mask, name)) continue;
-    std::string full = dir == "/" ? "/" + name : dir + "/" + name;
-    struct stat st;
-    if (::stat(full.c_str(), &st) != 0) continue;
-    DirEntry entry;
-    entry.name = name;
-    entry.size = static_cast<uint64_t>(st.st_size);
-    entry.modified = static_cast<int64_t>(st.st_mtime);
-    bool hidden = name.size() > 1 && name[0] == '.' && name != "..";
-    if (S_ISDIR(st.st_mode)) entry.attributes |= kAttrDirectory;
-    else if (S_ISREG(st.st_mode)) entry.attributes |= kAttrArchive;
-    else continue;
-    if (hidden) entry.attributes |= kAttrHidden;
-    if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
-    if ((entry.attributes & kAttrDirectory) && !(attributeMask & kAttrDirectory)) continue;
-    if (hidden && !(attributeMask & kAttrHidden)) continue;
-    result.push_back(std::move(entry));
+    if (atRoot_ && (name == "." || name == "..")) continue;
+    const bool hidden = name.size() > 1 && name[0] == '.' && name != "..";
+    if (hidden && !(attributeMask_ & kAttrHidden)) continue;
+    if (!matchesWildcard(mask_, name)) continue;
+    uint8_t attributes = hidden ? kAttrHidden : 0;
+    if (details_ == Details::kNamesAndTypes && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
+      attributes |= e->d_type == DT_DIR ? kAttrDirectory : kAttrArchive;
+      entry.size = 0;
+      entry.modified = 0;
+    } else {
+      struct stat st;
+      // Relative to the open directory: no path to build, and no race with a rename of the directory.
+      if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0) continue;
+      if (S_ISDIR(st.st_mode)) attributes |= kAttrDirectory;
+      else if (S_ISREG(st.st_mode)) attributes |= kAttrArchive;
+      else continue;
+      if (details_ == Details::kAll && (st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+      entry.size = details_ == Details::kAll ? static_cast<uint64_t>(st.st_size) : 0;
+      entry.modified = details_ == Details::kAll ? static_cast<int64_t>(st.st_mtime) : 0;
+    }
+    if ((attributes & kAttrDirectory) && !(attributeMask_ & kAttrDirectory)) continue;
+    entry.name = std::move(name);
+    entry.attributes = attributes;
+    return true;
   }
-  ::closedir(d);
+  return false;
+}
+
+std::vector<DirEntry> findFiles(const std::string& pattern, uint8_t attributeMask) {
+  std::vector<DirEntry> result;
+  DirectorySearch search(pattern, attributeMask);
+  DirEntry entry;
+  while (search.next(entry)) result.push_back(entry);
   return result;
 }
 
 bool findAny(const std::string& pattern, uint8_t attributeMask) {
-  return !findFiles(pattern, attributeMask).empty();
+  DirectorySearch search(pattern, attributeMask);
+  DirEntry entry;
+  return search.next(entry);
 }
 
 }  // namespace platform

@@ -65,34 +65,43 @@ const ListEntry* menuBar(PagedList& list, int32_t& position) {
   return chosen;
 }
 
-const ListEntry* pickList(PagedList& list, int32_t& position) {
+const ListEntry* pickList(PagedList& list, int32_t& position, const PickListHooks& hooks) {
   const int windowWidth = platform::windowRight() - platform::windowLeft() + 1;
   const int windowHeight = platform::windowBottom() - platform::windowTop() + 1;
   // Lines 1..H hold items, line H + 1 is the "more" line (a one-line window still gets one item line
   // rather than a division by zero).
   const int32_t h = std::max(windowHeight - 1, 1);
-  const int w = std::min(list.itemWidth(), windowWidth);
+  // Items start in column 2, so at most W - 1 columns are theirs: a wider item would wrap.
+  const int w = std::min(list.itemWidth(), windowWidth - 1);
   const int32_t n = list.itemCount();
+  auto shown = [&](const ListEntry* e, int32_t itemPosition) {
+    if (!hooks.showItem || e == nullptr) return shownText(e, w);
+    std::string text = hooks.showItem(*e, itemPosition, w);
+    text.resize(static_cast<size_t>(std::max(w, 0)), ' ');
+    return text;
+  };
 
   extendedKey = false;
   int32_t top = (position / h) * h;
   int32_t sel = position;
-  int32_t shown = 0;
+  int32_t drawnTop = 0;
   int32_t row = 1;
+  bool jumped = false;  // a hook chose the highlight: its row follows from sel
   const ListEntry* chosen = nullptr;
   do {
     if (top + h - 1 > n) top = n - (h - 1);
     if (top < 1) top = 1;
-    if (!extendedKey && sel <= n) row = sel - top + 1;
+    if ((!extendedKey || jumped) && sel <= n) row = sel - top + 1;
+    jumped = false;
 
-    if (top != shown) {
-      shown = top;
+    if (top != drawnTop) {
+      drawnTop = top;
       int32_t item = top;
       int32_t line = 1;
       const ListEntry* e = list.getItem(top);
       while (true) {
         platform::moveCursor(2, line);
-        platform::writeText(shownText(e, w));
+        platform::writeText(shown(e, item));
         if (line >= h || item >= n) break;
         e = list.getItem(kListNext);
         ++item;
@@ -108,8 +117,17 @@ const ListEntry* pickList(PagedList& list, int32_t& position) {
 
     sel = top + row - 1;
     chosen = list.getItem(sel);
-    highlightAndGetKey(shownText(chosen, w), 2, row);
+    highlightAndGetKey(shown(chosen, sel), 2, row);
+    if (lastKey == kKeyEnter || lastKey == kKeyEscape) break;
 
+    if (hooks.takeKey) {
+      if (int32_t target = hooks.takeKey(sel); target > 0) {
+        sel = std::min(target, n);
+        if (sel < top || sel > top + h - 1) top = sel;
+        jumped = true;
+        continue;
+      }
+    }
     if (extendedKey) {
       switch (lastKey) {
         case kKeyHome: top = 1; row = 1; break;
@@ -125,13 +143,14 @@ const ListEntry* pickList(PagedList& list, int32_t& position) {
         default: refuseKey(); break;
       }
       if (row > n) row = n;
-    } else if (lastKey != kKeyEnter && lastKey != kKeyEscape) {
+    } else {
       refuseKey();
     }
-  } while (lastKey != kKeyEnter && lastKey != kKeyEscape);
+  } while (true);
   if (lastKey == kKeyEscape) return nullptr;
   position = top + row - 1;
-  return chosen;
+  // The answer is the entry read for the highlight (a hook's reads may have moved the read buffer since).
+  return list.getItem(position);
 }
 
 }  // namespace dbf

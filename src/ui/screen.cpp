@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/drives.h"
 
 namespace dbf {
@@ -112,6 +113,13 @@ void drawBox(const std::string& title) {
 
   platform::setWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   useNormalColours();
+}
+
+std::string screenTail(const std::string& text, int room) {
+  std::string shown = platform::utf8ToCp437(text);
+  const size_t keep = static_cast<size_t>(std::max(room, 0));
+  if (shown.size() > keep) shown.erase(0, shown.size() - keep);
+  return shown;
 }
 
 void initConsole() {

@@ -97,6 +97,10 @@ void waitKey();
 // is left out when the frame touches column 80. The inside is not cleared.
 void drawBox(const std::string& title);
 
+// A UTF-8 text (a path, say) as the screen shows it (code page 437, "?" for what it lacks), cut to its
+// last `room` characters when longer: the end of a path is where its file name is.
+std::string screenTail(const std::string& text, int room);
+
 // Start-up of the toolkit: key state cleared, drive table built. (Each line editor keeps its own state.)
 void initConsole();
 

@@ -117,6 +117,31 @@ TEST_F(MainProgramTest, MainScreenCentresTheChosenNames) {
   }
 }
 
+TEST_F(MainProgramTest, NamesAreShownThroughTheScreenAndLongOnesShowTheirEnd) {
+  const std::string path100 = "/" + std::string(90, 'd') + "/people.X";
+  struct Case {
+    std::string name;
+    int column;
+    std::string shown;
+  };
+  const Case kCases[] = {
+      {"/home/M\xc3\xbcller/\xe6\x97\xa5", 33, "/home/M\x81ller/?"},  // 14 characters shown
+      {"/" + std::string(78, 'e'), 1, "/" + std::string(78, 'e')},        // 79: just fits centred
+      {"/" + std::string(79, 'e'), 1, "/" + std::string(79, 'e')},        // 80: the whole line
+      {path100, 1, path100.substr(20)},                                   // its last 80 characters
+  };
+  for (const Case& c : kCases) {
+    program_.activeFile = c.name;
+    program_.indexFile = c.name;
+    program_.drawMainScreen();
+    for (int line : {11, 14}) {
+      EXPECT_EQ(con_.text(line, c.column, static_cast<int>(c.shown.size())), c.shown) << c.name;
+      EXPECT_EQ(con_.text(line + 1), std::string(80, ' ')) << "nothing wrapped: " << c.name;
+    }
+    EXPECT_EQ(con_.text(10, 34, 12), "Active File:");
+  }
+}
+
 TEST_F(MainProgramTest, ChooseCommandAnswersTheTagOrZero) {
   program_.buildMainMenu();
   const std::pair<std::vector<platform::KeyStroke>, int32_t> kCases[] = {

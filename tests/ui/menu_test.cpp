@@ -291,5 +291,47 @@ TEST_F(PickListTest, MovingWithinAPageRewritesOnlyTheTwoLines) {
   EXPECT_EQ(position, 3);
 }
 
+TEST_F(PickListTest, ItemsWiderThanTheWindowStopAtItsRightEdge) {
+  auto list = std::make_unique<PagedList>(40, kInsertionOrder);
+  list->add(1, std::string(40, 'W'));
+  list->add(2, "X");
+  con_.pushKeys({key::kEnter});
+  int32_t position = 1;
+  pickList(*list, position);
+  EXPECT_EQ(con_.text(kTop, kLeft + 1, kWidth - 1), std::string(kWidth - 1, 'W'));
+  EXPECT_EQ(con_.text(kTop, kRight + 1, 1), ".") << "nothing past the window";
+  EXPECT_EQ(con_.text(kTop + 1, kLeft, 2), ".X") << "nothing wrapped onto the next line";
+}
+
+TEST_F(PickListTest, HooksShowItemsAndTakeKeys) {
+  auto list = numberedList(30);
+  PickListHooks hooks;
+  hooks.showItem = [](const ListEntry& item, int32_t position, int width) {
+    return "#" + std::to_string(position) + " " + item.text() + std::string(static_cast<size_t>(width), '-');
+  };
+  std::vector<int32_t> offered;  // the highlighted position each key was offered with
+  hooks.takeKey = [&](int32_t highlighted) -> int32_t {
+    offered.push_back(highlighted);
+    if (extendedKey) return 0;                // moving keys stay the list's
+    return lastKey == 'z' ? 25 : (lastKey == 'y' ? 22 : 0);
+  };
+  con_.pushKeys({key::kDown, platform::keyForCharacter('z'), platform::keyForCharacter('y'),
+                 platform::keyForCharacter('q'), key::kEnter});
+  int32_t position = 1;
+  const ListEntry* answer = pickList(*list, position, hooks);
+  ASSERT_EQ(waits_.size(), 5u);
+  EXPECT_EQ(waits_[0].lines[0], "#1 ITEM01---");  // the hook's text, cut to the item width
+  EXPECT_EQ(waits_[1].highlightRow, 2);           // Down, as without hooks
+  EXPECT_EQ(waits_[2].lines[0], "#17 ITEM17--");  // 25 is off the page: shown on the last page, line 9
+  EXPECT_EQ(waits_[2].highlightRow, 9);
+  EXPECT_EQ(waits_[3].highlightRow, 6);  // 22 is on the page: only the highlight moves
+  EXPECT_EQ(waits_[4].highlightRow, 6);  // 'q' was left to the list: a beep
+  EXPECT_EQ(con_.beepCount(), 1);
+  EXPECT_EQ(offered, (std::vector<int32_t>{1, 2, 25, 22}));  // never Enter
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->tag(), 22);
+  EXPECT_EQ(position, 22);
+}
+
 }  // namespace
 }  // namespace dbf
