@@ -212,6 +212,22 @@ TEST_F(RecordFormTest, FieldsTheFormCannotEditArePassedOver) {
   EXPECT_FALSE(runOn(1));
 }
 
+TEST_F(RecordFormTest, StatusLineKeepsTheHelpMarkWithSevenDigitNumbers) {
+  {
+    writer::DbfWriter big(dir_.file("BIG.DBF"), {{"C", 'C', 1, 0}});
+    for (int i = 0; i < 1234567; ++i) big.add({"x"});
+  }
+  areas::useTable(dir_.file("BIG"));
+  table_ = dir_.file("BIG");
+  std::string status;
+  con_.onKeyRead([&] { status = con_.text(25); });
+  con_.pushKeys({kF10});
+  EXPECT_TRUE(runOn(1234567));
+  EXPECT_EQ(status.substr(11, 23), "Update 1234567/1234567 ");
+  EXPECT_NE(status.find("\xB3" "F1-Help" "\xB3"), std::string::npos) << status;
+  EXPECT_NE(status.find("BIG.DBF"), std::string::npos) << "the name, cut from its front when it must be";
+}
+
 TEST_F(RecordFormTest, DisplayModeShowsAndMovesWithoutEditing) {
   openTable({{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}}, {{{"Ann", "20991231"}}});
   form_.formEditable = false;
