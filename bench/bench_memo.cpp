@@ -1,5 +1,7 @@
 // Loading and saving a 100 KB memo, in both layouts, beside a plain read and write of the same bytes
-// (the floor: one positioned read or write of the whole memo through the platform layer).
+// (the floor: one positioned read or write of the whole memo through the platform layer). Then a memo
+// of 100,000 lines (5.2 MB) as the memo editor meets it: loading it, saving it, and inserting and
+// removing a line in the middle of its line list.
 //
 // The memo is prose in paragraphs of a few hundred characters, so loading wraps most of it (about 1500
 // lines of at most 70 characters). Saving rewrites it where it stands (dBASE III: it still fits; dBASE
@@ -50,11 +52,12 @@ struct Scratch {
   std::filesystem::path dir;
 };
 
-std::unique_ptr<dbf::DbtMemo> memoFile(const Scratch& scratch, uint8_t version) {
+// An open memo file of the layout holding one memo, `text`, at block 1.
+std::unique_ptr<dbf::DbtMemo> memoFile(const Scratch& scratch, uint8_t version, const std::string& text = prose()) {
   std::string table = scratch.table(version == 0x83 ? "M3" : "M4");
   dbf::writer::writeDbtFile(table + ".DBT",
                             version == 0x83 ? dbf::writer::DbtLayout::kDbase3 : dbf::writer::DbtLayout::kDbase4,
-                            {prose()});
+                            {text});
   auto memo = dbf::newDbtMemo(table, version);
   memo->openMemo();
   return memo;
@@ -84,6 +87,63 @@ void BM_SaveMemo(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMemoBytes));
 }
 BENCHMARK(BM_SaveMemo)->Arg(0x83)->Arg(0x8B)->Unit(benchmark::kMicrosecond);
+
+// 100,000 lines of 50 characters, each ended by CR LF.
+constexpr int kLargeLines = 100000;
+constexpr size_t kLargeBytes = size_t{kLargeLines} * 52;
+
+std::string largeText() {
+  std::string text;
+  text.reserve(kLargeBytes);
+  for (int i = 0; i < kLargeLines; ++i) {
+    std::string line = "line " + std::to_string(i) + " of a memo far longer than any screen";
+    line.resize(50, '.');
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+void BM_LoadLargeMemo(benchmark::State& state) {
+  Scratch scratch;
+  auto memo = memoFile(scratch, static_cast<uint8_t>(state.range(0)), largeText());
+  for (auto _ : state) {
+    memo->loadMemo(1);
+    benchmark::DoNotOptimize(memo->lineCount());
+  }
+  if (memo->lineCount() != kLargeLines || memo->truncated) state.SkipWithError("the memo did not load whole");
+  state.counters["lines"] = memo->lineCount();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBytes));
+}
+BENCHMARK(BM_LoadLargeMemo)->Arg(0x83)->Arg(0x8B)->Unit(benchmark::kMillisecond);
+
+void BM_SaveLargeMemo(benchmark::State& state) {
+  Scratch scratch;
+  auto memo = memoFile(scratch, static_cast<uint8_t>(state.range(0)), largeText());
+  memo->loadMemo(1);
+  int32_t block = memo->saveMemo(1);
+  for (auto _ : state) {
+    block = memo->saveMemo(block);
+    benchmark::DoNotOptimize(block);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBytes));
+}
+BENCHMARK(BM_SaveLargeMemo)->Arg(0x83)->Arg(0x8B)->Unit(benchmark::kMillisecond);
+
+// One line inserted and one removed at the middle of the 100,000-line list, as the editor does.
+void BM_EditLargeMemoLines(benchmark::State& state) {
+  Scratch scratch;
+  auto memo = memoFile(scratch, 0x83, largeText());
+  memo->loadMemo(1);
+  const int middle = kLargeLines / 2;
+  for (auto _ : state) {
+    memo->putLine(middle, "a line typed in the middle of the memo");
+    dbf::StringItem* line = memo->lines->at(middle);
+    memo->lines->atDelete(middle);
+    memo->lines->freeItem(line);
+  }
+  state.counters["lines"] = memo->lineCount();
+}
+BENCHMARK(BM_EditLargeMemoLines)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainRead(benchmark::State& state) {
   Scratch scratch;

@@ -3,8 +3,9 @@
 //
 // Blob: byte 0 flags (bit 0/1: the dBASE III/IV object lets error reports return instead of throwing;
 // bits 2-7: which of the loads are followed by a save), bytes 1-32 eight 32-bit block numbers, the rest
-// the memo file itself. The only run-time errors allowed are the ones a damaged file may cause:
-// 1005 (block without its mark), 1011 (damaged memo file) and 213 (more lines than a list holds).
+// the memo file itself (a dBASE IV file's header may give any block size). The only run-time errors
+// allowed are the ones a damaged file may cause: 1005 (block without its mark), 1011 (damaged memo file,
+// a block size too small included) and 213 (more lines than a list holds).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,9 @@ std::string readWhole(const std::string& path) {
 
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
-// The text another reader of the layout finds at `first`.
-std::string rawText(const std::string& file, uint8_t version, int64_t first) {
-  size_t at = static_cast<size_t>(first) * 512;
+// The text another reader of the layout finds at `first`, in blocks of `blockSize` bytes.
+std::string rawText(const std::string& file, uint8_t version, int64_t first, int blockSize) {
+  size_t at = static_cast<size_t>(first) * static_cast<size_t>(blockSize);
   if (at >= file.size()) std::abort();
   if (version == 0x83) {
     size_t end = file.find('\x1A', at);
@@ -83,6 +84,12 @@ void checkLines(dbf::DbtMemo& memo) {
   }
 }
 
+// The run-time errors a damaged file may cause; any other is a fault.
+void expectDamageError(const dbf::RuntimeError& e) {
+  if (e.code() != dbf::kErrBadMemoBlock && e.code() != dbf::kErrDamagedDbt && e.code() != dbf::kErrCollectionIndex)
+    std::abort();
+}
+
 void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* blocks, const uint8_t* file,
               size_t fileSize) {
   const std::string& table = scratchTable();
@@ -93,7 +100,12 @@ void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* bl
   } else {
     memo = lenient ? std::make_unique<Lenient<dbf::Dbase4Memo>>(table) : std::make_unique<dbf::Dbase4Memo>(table);
   }
-  memo->openMemo();
+  try {
+    memo->openMemo();  // a dBASE IV header may give a block size too small to use
+  } catch (const dbf::RuntimeError& e) {
+    expectDamageError(e);
+    return;
+  }
   for (int i = 0; i < 8; ++i) {
     try {
       memo->loadMemo(blocks[i]);
@@ -111,12 +123,10 @@ void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* bl
         int32_t at = memo->saveMemo(blocks[i]);
         if (stored.empty() != (at == 0)) std::abort();
         if (at < 0) std::abort();
-        if (at > 0 && rawText(readWhole(table + ".DBT"), version, at) != stored) std::abort();
+        if (at > 0 && rawText(readWhole(table + ".DBT"), version, at, memo->blockSize) != stored) std::abort();
       }
     } catch (const dbf::RuntimeError& e) {
-      if (e.code() != dbf::kErrBadMemoBlock && e.code() != dbf::kErrDamagedDbt &&
-          e.code() != dbf::kErrCollectionIndex)
-        std::abort();
+      expectDamageError(e);
     }
   }
 }

@@ -1,5 +1,6 @@
 // libFuzzer target for the index engine: a blob becomes an NDX file, which is opened, searched, walked
-// both ways, checked, listed and updated (inserts, rewrites, replacements), then reset and rebuilt.
+// both ways, checked, listed and updated (inserts, rewrites, replacements that empty leaves), then reset
+// and rebuilt.
 //
 // Every blob runs twice: once shared with the default error operation, where a run-time error (a refused header
 // or node, error 1010) is the expected way out, and once unshared through an index whose error() returns, so the
@@ -82,11 +83,16 @@ void exercise(dbf::NdxIndex& index, const uint8_t* data, size_t size) {
   index.locateRecord(3);
   index.locateEntry(probe, 3);
 
-  for (int32_t r = 1; r <= 12; ++r) index.updateKey(r, std::to_string(r % 5) + probe, true);
+  for (int32_t r = 1; r <= 40; ++r) index.updateKey(r, std::to_string(r % 5) + probe, true);
   index.updateKey(3, "12.5", false);
   index.updateKey(1, "-7", false);
   index.replaceKey(2, std::to_string(2) + probe, "ZZZ");
   index.replaceKey(5, "nothing", "0.5E3");
+  // Two whole runs of equal keys leave for the end of the key range: leaves empty, nodes are mended, roots
+  // move down.
+  for (int32_t r = 1; r <= 40; ++r) {
+    if (r % 5 == 1 || r % 5 == 2) index.replaceKey(r, std::to_string(r % 5) + probe, "~" + std::to_string(r));
+  }
   index.skipKey(dbf::kSkipNext);
   walk(index, dbf::kSkipFirst, dbf::kSkipNext);
   dbf::checkNdxTree(index);

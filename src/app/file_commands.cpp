@@ -18,14 +18,6 @@ namespace dbf {
 
 namespace {
 
-// ---- Engine naming adapter --------------------------------------------------------------------------
-// Today's engine adds ".DBF" / ".NDX" to the name it is given and then finds the file without regard to
-// case, so it is handed the chosen path without its extension. Once the engine opens a name given with
-// its extension as given (its memo file and indexes following the table's spelling), this becomes
-// `return path;` and can go.
-std::string engineName(const std::string& path) { return withoutTableExtension(path); }
-// ---- end of the adapter -----------------------------------------------------------------------------
-
 void report(const RuntimeError& e) { showMessage({e.headline(), e.explanation()}); }
 
 // A command-line name as a path from the root: relative names start in the current directory ("./"
@@ -46,7 +38,7 @@ void MainProgram::openTable(const std::string& path) {
   indexFile.clear();
   areas::useTable("");  // the table chosen before goes first; its errors are not the new table's
   if (path.empty()) return;
-  areas::useTable(engineName(path));
+  areas::useTable(path);  // the whole path: the engine opens a name with its extension as given
   areas::applyPlainCache();
   activeFile = withoutTableExtension(path);
 }
@@ -56,7 +48,7 @@ void MainProgram::openIndex(const std::string& path) {
   areas::useIndex("");  // likewise for the indexes in use
   if (path.empty()) return;
   try {
-    areas::useIndex(engineName(path));
+    areas::useIndex(path);
   } catch (const RuntimeError&) {
     areas::applyPlainCache();  // no index after all: the table reads as an unindexed one again
     throw;

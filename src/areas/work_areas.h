@@ -49,11 +49,15 @@ void initWorkAreas();
 void selectArea(int n);       // ignored unless 1 <= n <= 40; puts the active index back on the record
 int currentArea();
 AreaTable* areaTable(int n);  // the table in area n, or null
-void useTable(const std::string& name);  // replaces the current area's table; "" leaves the area empty
+// Replaces the current area's table; "" leaves the area empty. The name is a path with or without
+// extension, as a file dialog gives it or a user types it (the naming rule of platform/file_names.h).
+void useTable(const std::string& name);
 void closeAll();
 AreaTable& currentTable();    // run-time error 1008 when the current area is empty
 
 // --- Indexes and the read cache ---
+// Opens the comma-separated index names of `list` (each with or without extension; a list that is
+// itself an existing file's path is that one index) on the current table; "" closes every index.
 void setIndex(const std::string& list);
 // Puts the one index file `name` into use as the master, the name taken whole: unlike a list for
 // setIndex, blanks and commas are part of it and it may be of any length (a path chosen in a dialog).

@@ -2,9 +2,12 @@
 // of the engine (memo lines, browse rows, index node paths, paged-list pages and their entries).
 //
 // CollectionOf<T> holds `count` item pointers in an array of `limit` slots. The array grows by `delta`
-// slots when an insertion finds it full (never by doubling) and never beyond 16380 slots. A bad index
-// is reported through the virtual error(213, 0); when a descendant's error returns, `at` answers null
-// and every other operation leaves the collection unchanged.
+// slots when an insertion finds it full (never by doubling) and never beyond 16380 slots. A collection
+// built with a larger maximum (the lines of a memo, which may run to hundreds of thousands) may grow up
+// to it, and grows by at least half its size at a time, so filling it costs a few copies of the array
+// rather than one per `delta` items. A bad index is reported through the virtual error(213, 0); when a
+// descendant's error returns, `at` answers null and every other operation leaves the collection
+// unchanged.
 //
 // Ownership: the collection owns its items. Inserting a pointer hands the item over (when the insertion
 // is refused the caller keeps it); `freeItem` releases an item through `Deleter`, and the destructor
@@ -16,6 +19,7 @@
 // (tag byte, short text) items; BlockCollection holds raw byte blocks of one size.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,7 +36,10 @@ constexpr int kInfoCollectionIndex = 0;
 template <class T, class Deleter = std::default_delete<T>>
 class CollectionOf : public BaseObject {
  public:
-  CollectionOf(int limit, int delta) : delta_(delta) { CollectionOf::setLimit(limit); }
+  CollectionOf(int limit, int delta, int maxSize = kMaxCollectionSize)
+      : delta_(delta), maxSize_(maxSize > 0 ? maxSize : 0) {
+    CollectionOf::setLimit(limit);
+  }
   ~CollectionOf() override { freeAll(); }
   CollectionOf(const CollectionOf&) = delete;
   CollectionOf& operator=(const CollectionOf&) = delete;
@@ -40,6 +47,7 @@ class CollectionOf : public BaseObject {
   int count() const { return count_; }
   int limit() const { return limit_; }
   int delta() const { return delta_; }
+  int maxSize() const { return maxSize_; }
 
   // The item at index; error(213, 0) and null when index is not in 0..count-1.
   T* at(int index) {
@@ -67,7 +75,7 @@ class CollectionOf : public BaseObject {
       error(kErrCollectionIndex, kInfoCollectionIndex);
       return false;
     }
-    if (count_ == limit_) setLimit(limit_ + delta_);
+    if (count_ == limit_) setLimit(limit_ + growthStep());
     if (count_ == limit_) {
       error(kErrCollectionIndex, kInfoCollectionIndex);
       return false;
@@ -118,10 +126,11 @@ class CollectionOf : public BaseObject {
   // Appends at the end.
   virtual bool insert(T* item) { return atInsert(count_, item); }
 
-  // Resizes the array to newLimit slots, at least `count` and at most 16380; items are kept.
+  // Resizes the array to newLimit slots, at least `count` and at most the maximum (16380 unless the
+  // collection was built with another); items are kept.
   virtual void setLimit(int newLimit) {
     if (newLimit < count_) newLimit = count_;
-    if (newLimit > kMaxCollectionSize) newLimit = kMaxCollectionSize;
+    if (newLimit > maxSize_) newLimit = maxSize_;
     if (newLimit < 0) newLimit = 0;
     if (newLimit == limit_) return;
     std::unique_ptr<T*[]> fresh;
@@ -142,10 +151,16 @@ class CollectionOf : public BaseObject {
   T* itemAt(int index) const { return items_[index]; }
 
  private:
+  int growthStep() const {
+    if (maxSize_ <= kMaxCollectionSize) return delta_;
+    return std::min(std::max(delta_, limit_ / 2), maxSize_ - limit_);
+  }
+
   std::unique_ptr<T*[]> items_;  // null while limit is 0
   int count_ = 0;
   int limit_ = 0;
   int delta_ = 0;
+  int maxSize_ = kMaxCollectionSize;
 };
 
 // A collection kept in key order. Descendants supply compare(); keyOf() answers the item itself unless
@@ -217,7 +232,8 @@ struct StringItem {
 
 class StringItemCollection : public CollectionOf<StringItem> {
  public:
-  StringItemCollection(int limit, int delta) : CollectionOf(limit, delta) {}
+  StringItemCollection(int limit, int delta, int maxSize = kMaxCollectionSize)
+      : CollectionOf(limit, delta, maxSize) {}
 
   // Sum over all items of text length + 2: the bytes the items take as (tag, length, text) records.
   virtual int32_t totalSize();

@@ -26,6 +26,19 @@ bool gShareChecked = false;
 bool gLockingEnabled = false;
 bool gLocksUnsupported = false;  // test hook: the file system answers every lock with 1
 
+// Test hook: files whose opens for writing are refused.
+std::vector<std::string>& writeRefused() {
+  static auto* names = new std::vector<std::string>;
+  return *names;
+}
+
+int osOpen(platform::DosFile& file, const std::string& name, uint8_t openMode) {
+  const auto& refused = writeRefused();
+  if ((openMode & 7) != 0 && std::find(refused.begin(), refused.end(), name) != refused.end())
+    return platform::kDosAccessDenied;
+  return file.open(name, openMode);
+}
+
 // Sharing is taken as present from the first data file on; each file finds out at open whether the
 // file system accepts locks for it.
 bool shareCheck() {
@@ -50,6 +63,11 @@ int osUnlock(platform::DosFile& file, int64_t offset, int64_t length) {
 
 namespace testing_hooks {
 void setLocksUnsupported(bool unsupported) { gLocksUnsupported = unsupported; }
+
+void refuseWriteAccess(const std::string& fileName) {
+  if (fileName.empty()) writeRefused().clear();
+  else writeRefused().push_back(fileName);
+}
 }  // namespace testing_hooks
 
 bool DataFile::lockingEnabled() { return gLockingEnabled; }
@@ -116,7 +134,16 @@ void DataFile::probeSharing() {
 }
 
 void DataFile::openFile(int units) {
-  lastError = file_.open(fileName, openMode);
+  constexpr uint8_t kAccessBits = 7;
+  lastError = osOpen(file_, fileName, openMode);
+  readOnly = (openMode & kAccessBits) == 0;
+  if (lastError == platform::kDosAccessDenied && !readOnly) {
+    // Not writable by this user, or on a read-only file system: read it at least.
+    if (osOpen(file_, fileName, static_cast<uint8_t>(openMode & ~kAccessBits)) == 0) {
+      lastError = 0;
+      readOnly = true;
+    }
+  }
   if (lastError != 0) error(lastError, kInfoOpen);
   position = 0;
   unitSize = units;
@@ -124,6 +151,7 @@ void DataFile::openFile(int units) {
 }
 
 void DataFile::createFile(int units) {
+  readOnly = false;
   lastError = file_.create(fileName, openMode);
   if (lastError != 0) error(lastError, kInfoCreate);
   position = 0;
@@ -132,6 +160,7 @@ void DataFile::createFile(int units) {
 }
 
 bool DataFile::createNewFile(int units) {
+  readOnly = false;
   lastError = file_.createNew(fileName, openMode);
   if (lastError == platform::kDosFileExists) return false;
   if (lastError != 0) error(lastError, kInfoCreate);
@@ -203,9 +232,17 @@ void DataFile::readBlock(int64_t offset, void* buffer, int64_t count) {
   position = offset + count;
 }
 
+bool DataFile::mayWrite(int info) {
+  if (!readOnly || !file_.isOpen()) return true;
+  lastError = platform::kDosAccessDenied;
+  error(lastError, info);
+  return false;
+}
+
 void DataFile::writeBlock(int64_t offset, const void* buffer, int64_t count) {
   if (offset == -1) offset = position;
   transferred = 0;
+  if (!mayWrite(kInfoWrite)) return;
   if (offset < 0 || count < 0) {
     lastError = platform::kDosWriteFault;
     error(lastError, kInfoWrite);
@@ -224,6 +261,8 @@ void DataFile::writeBlock(int64_t offset, const void* buffer, int64_t count) {
 }
 
 void DataFile::writeAtEnd(const void* buffer, int64_t count, int64_t back) {
+  transferred = 0;
+  if (!mayWrite(kInfoWriteAtEnd)) return;
   uint64_t bytes = 0;
   lastError = file_.size(bytes);
   if (lastError != 0) {
@@ -250,6 +289,7 @@ void DataFile::truncate(int64_t offset) {
     error(5, kInfoTruncate);
     return;
   }
+  if (!mayWrite(kInfoTruncate)) return;
   if (offset == -1) offset = position;
   lastError = file_.truncate(static_cast<uint64_t>(offset * unitBytes()));
   if (lastError != 0) error(lastError, kInfoTruncate);

@@ -6,6 +6,11 @@
 // virtual error(code, info) with a fixed info number for the operation (1101..1112); the default raises
 // a run-time error naming the file. Lock operations report nothing: they return the DOS result.
 //
+// Read-only files: a file opened for writing that the system refuses to open so (no permission, a
+// read-only file system) is opened for reading instead, and `readOnly` is set; so is a file opened with
+// read access only. Block writes, appends and truncation of a read-only file report (5, info) without
+// touching the file.
+//
 // Every live DataFile is in a process-wide registry; the data-file exit hook releases any region still
 // locked when the program ends. Objects are owned by whoever created them; the destructor closes the file
 // (reporting nothing) and leaves the registry.
@@ -82,6 +87,7 @@ class DataFile {
   int unitSize = 0;
   bool shared = false;
   uint8_t openMode = 0;
+  bool readOnly = false;  // the open handle may not write (set by openFile and createFile)
   uint8_t flushMode = kFlushNever;
   int64_t transferred = 0;  // units moved by the last block transfer
   bool locked = false;
@@ -102,12 +108,18 @@ class DataFile {
   void closeBase();  // the base close, used by the destructor and never reporting through a descendant
   void probeSharing();
   int64_t unitBytes() const { return unitSize > 0 ? unitSize : 1; }
+  // Reports (5, info) for a write to a read-only file; true when the write may go ahead.
+  bool mayWrite(int info);
 };
 
 namespace testing_hooks {
 // Makes the lock service answer 1 (no sharing on this file system) for files opened afterwards, or
 // restores it (tests).
 void setLocksUnsupported(bool unsupported);
+// Makes opens for writing of the file named exactly `fileName` fail with access denied, as for a file
+// the user may not write (tests run as root, whom permissions do not stop); an empty name lifts every
+// such refusal.
+void refuseWriteAccess(const std::string& fileName);
 }  // namespace testing_hooks
 
 }  // namespace dbf

@@ -20,6 +20,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/file_names.h"
 
 namespace dbf {
 
@@ -44,7 +45,8 @@ std::string fieldLengthDamage(int64_t fieldBytes, uint16_t recordSize) {
          " bytes holds after its deletion mark";
 }
 
-DbfFile::DbfFile(const std::string& name) : DataFile(name + ".DBF", platform::kOpenReadWriteDenyNone) {
+DbfFile::DbfFile(const std::string& name)
+    : DataFile(platform::resolveFileName(name, ".DBF"), platform::kOpenReadWriteDenyNone) {
   if (!exists) {
     error(platform::kDosFileNotFound, kInfoOpenTable);
     return;
@@ -148,7 +150,7 @@ void DbfFile::closeTable() {
 }
 
 void DbfFile::flush() {
-  if (!usable()) return;
+  if (!usable() || readOnly) return;
   uint8_t mode = flushMode;
   flushMode = kFlushNever;  // the header write must not flush by itself
   try {
@@ -227,6 +229,10 @@ void DbfFile::goTo(int32_t n) {
 
 void DbfFile::writeRecordAt(int32_t n) {
   if (!usable()) return;
+  if (readOnly) {
+    error(platform::kDosAccessDenied, n >= 1 && n <= recordCount ? kInfoWrite : kInfoWriteAtEnd);
+    return;
+  }
   // A record appended by another program since the last count is rewritten, not appended again.
   if (n > recordCount) recordCount = countRecords();
   if (n < 1 || n > recordCount) {
@@ -249,6 +255,10 @@ void DbfFile::writeCurrent() { writeRecordAt(recNo); }
 
 void DbfFile::appendRecord() {
   if (!usable()) return;
+  if (readOnly) {
+    error(platform::kDosAccessDenied, kInfoWriteAtEnd);
+    return;
+  }
   if (lockingEnabled()) {
     bool held = retryLock([this] {
       if (!lockAppend()) return false;
@@ -274,7 +284,7 @@ void DbfFile::appendRecord() {
 }
 
 void DbfFile::writeHeader() {
-  if (!usable()) return;
+  if (!usable() || readOnly) return;  // a file that may not be written keeps its header
   bool lockHeader = shared && !tableLocked;
   if (lockHeader && !retryLock([this] { return file_.lock(0, 8) == 0; })) {
     error(platform::kDosAccessDenied, kInfoHeaderLock);

@@ -10,6 +10,10 @@
 // run-time error 1009; the object is then unusable (tableState 0, no record buffer) and every operation
 // on it does nothing.
 //
+// Read-only tables (the file may not be written, see DataFile): reading works as ever; a record write,
+// append, delete or undelete reports (5, 1102) or, for an append, (5, 1112) before anything changes, and
+// the header is never written (closing and flushing leave the file as it is).
+//
 // Ownership and lifetime: the owner creates the object (which leaves the file closed), calls open(),
 // works, and destroys it; destruction closes the file, writing the header first when records were
 // written since the last header write. The DOS handle lives only between open() and close().
@@ -57,7 +61,8 @@ struct FieldDescriptor {
 
 class DbfFile : public DataFile {
  public:
-  // `name` is the table's path without the ".DBF" extension.
+  // `name` names the table as a user gives it: a path with or without extension (".DBF" is the usual
+  // one), resolved by the naming rule of platform/file_names.h.
   explicit DbfFile(const std::string& name);
   ~DbfFile() override;
 

@@ -98,6 +98,10 @@ void DbfTable::blankRecord() {
 
 void DbfTable::deleteRecord() {
   if (!usable()) return;
+  if (readOnly) {  // refused before the buffer changes
+    error(platform::kDosAccessDenied, kInfoWrite);
+    return;
+  }
   deleted = true;
   recordBuffer[0] = kDeletedMark;
   DbfFile::writeRecordAt(recNo);  // the record alone: index keys stay as they are
@@ -105,6 +109,10 @@ void DbfTable::deleteRecord() {
 
 void DbfTable::undeleteRecord() {
   if (!usable()) return;
+  if (readOnly) {
+    error(platform::kDosAccessDenied, kInfoWrite);
+    return;
+  }
   deleted = false;
   recordBuffer[0] = kActiveMark;
   DbfFile::writeRecordAt(recNo);

@@ -8,6 +8,7 @@
 #include "index/numeric_key.h"
 #include "lists/paged_list.h"
 #include "platform/dos_file.h"
+#include "platform/file_names.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -45,12 +46,15 @@ NewIndexShape shapeForKey(const KeyDescriptor& descriptor) {
   return shape;
 }
 
-void createIndex(IndexedTable& table, const std::string& indexName, const std::string& expression) {
+std::string createIndex(IndexedTable& table, const std::string& indexName, const std::string& expression) {
   std::string text = trimLeft(trimRight(expression));
-  if (text.empty()) throw IndexDefinitionError("the key expression is empty");
   if (text.size() > static_cast<size_t>(kMaxExpressionText))
     throw IndexDefinitionError("the key expression is longer than " + std::to_string(kMaxExpressionText) +
                                " characters");
+  if (std::string problem = keyExpressionProblem(table, text); !problem.empty()) throw IndexDefinitionError(problem);
+  std::string file = platform::fileNameToCreate(indexName, ".NDX", table.fileName);
+  if (file.empty()) throw IndexDefinitionError("the index name is empty");
+  if (table.ownsFile(file)) throw IndexDefinitionError(file + " is the table's own file, not an index");
   KeyDescriptor descriptor;
   table.compileKey(text, descriptor);
   if (descriptor.partCount() == 0) throw IndexDefinitionError("the key expression gives an empty key");
@@ -65,18 +69,23 @@ void createIndex(IndexedTable& table, const std::string& indexName, const std::s
   put16(&bytes[kEntrySizeOffset], static_cast<int16_t>(shape.entrySize));
   std::copy(text.begin(), text.end(), bytes.begin() + kExpressionOffset);
   {
-    DataFile file(indexName + ".NDX", platform::kOpenReadWriteDenyNone);
-    file.createFile(1);
-    file.writeBlock(0, bytes.data(), static_cast<int64_t>(bytes.size()));
-    file.flush();
-    file.close();
+    DataFile newFile(file, platform::kOpenReadWriteDenyNone);
+    newFile.createFile(1);
+    newFile.writeBlock(0, bytes.data(), static_cast<int64_t>(bytes.size()));
+    newFile.flush();
+    newFile.close();
   }
-  TableIndex index(table, indexName);
+  TableIndex index(table, file);
   rebuildIndex(table, index);
+  return file;
 }
 
 bool rebuildIndex(IndexedTable& table, TableIndex& index) {
   if (!index.usable() || !table.usable()) return false;
+  if (index.readOnly) {
+    index.error(platform::kDosAccessDenied, kInfoWrite);
+    return false;
+  }
   if (!index.beginRebuild()) return false;
   // The pages are committed once, at the end of the build, not after every 16 KB written: a build
   // interrupted half-way leaves no usable tree whatever was committed.

@@ -41,13 +41,19 @@ struct NewIndexShape {
 };
 NewIndexShape shapeForKey(const KeyDescriptor& descriptor);
 
-// Writes `indexName` + ".NDX" (replacing a file of that name) for `expression` on the open `table`,
-// then opens it and builds it from the table. Throws IndexDefinitionError for an expression that
-// cannot key an index (a character key longer than 100 bytes, an empty key, a text over 240 bytes).
-void createIndex(IndexedTable& table, const std::string& indexName, const std::string& expression);
+// Why `expression` cannot key a new index on `table`, in one line; empty when it can (see
+// key_expression_check.cpp). Opening an existing index compiles its expression leniently instead.
+std::string keyExpressionProblem(IndexedTable& table, const std::string& expression);
+
+// Writes the index file `indexName` (named as platform::fileNameToCreate says: with an extension exactly that file,
+// without one the file the name means for this table; a file of that name is replaced) for `expression` on the open
+// `table`, then opens it and builds it from the table. Throws IndexDefinitionError, before any file is touched, for an
+// expression that cannot key an index (see keyExpressionProblem; a character key longer than 100 bytes, a text over 240
+// bytes) and for an index name that is the table's own file or its memo file. Answers the index file's name.
+std::string createIndex(IndexedTable& table, const std::string& indexName, const std::string& expression);
 
 // Empties `index` and builds it again from the records of `table` (its owner). False when the header
-// page could not be locked (reported as (5, 5103)).
+// page could not be locked (reported as (5, 5103)) or the index file may not be written (5, 1102).
 bool rebuildIndex(IndexedTable& table, TableIndex& index);
 
 struct IndexCheckResult {

@@ -21,14 +21,15 @@
 #include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
 #include "index/lock_pause.h"
+#include "platform/file_names.h"
 #include "util/text.h"
 
 namespace dbf {
 
 bool IndexedTable::showDeleted = true;
 
-IndexedTable::IndexedTable(const std::string& name) : DbfTable(name) {
-  if (usable() && hasMemo) memo_ = newDbtMemo(name, version);  // null for 0xF5: no memo layout
+IndexedTable::IndexedTable(const std::string& name, MissingMemoFile ifMemoMissing) : DbfTable(name) {
+  if (usable() && hasMemo) memo_ = newDbtMemo(fileName, version, ifMemoMissing);  // null for 0xF5: no layout
   masterSlot_ = -1;
   master_ = nullptr;
   cacheOn_ = false;
@@ -63,6 +64,25 @@ void IndexedTable::disposeIndexes() {
   for (auto& slot : indexes_) slot.reset();
 }
 
+bool IndexedTable::writable() const {
+  if (!usable() || readOnly) return false;
+  if (memo_ && (memo_->readOnly || memo_->fileMissing())) return false;
+  for (const auto& index : indexes_) {
+    if (index && index->readOnly) return false;
+  }
+  return true;
+}
+
+bool IndexedTable::mayWriteTable(int info) {
+  if (writable()) return true;
+  error(platform::kDosAccessDenied, info);
+  return false;
+}
+
+bool IndexedTable::ownsFile(const std::string& path) const {
+  return platform::sameFile(path, fileName) || (memo_ && platform::sameFile(path, memo_->fileName));
+}
+
 int IndexedTable::lock(int64_t offset, int64_t length) {
   bool heldBefore = locked;
   int result = DbfTable::lock(offset, length);
@@ -83,10 +103,18 @@ int IndexedTable::openIndexCount() const {
 
 void IndexedTable::openIndexList(const std::string& list) {
   disposeIndexes();  // the master slot keeps its number until the next index is added
-  std::string rest = removeChar(' ', list);
+  // Names are taken whole: blanks inside a path and long paths are part of the name, and cutting or
+  // squeezing them could name another file.
+  std::string whole = trimLeft(trimRight(list));
+  if (whole.find(',') != std::string::npos &&
+      platform::isExistingFile(platform::resolveFileName(whole, ".NDX", fileName))) {
+    addIndex(std::make_unique<TableIndex>(*this, whole));
+    return;
+  }
+  std::string rest = whole;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
-    std::string name = rest.substr(0, comma).substr(0, kMaxIndexNameInList);
+    std::string name = trimLeft(trimRight(rest.substr(0, comma)));
     rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
     if (!name.empty()) addIndex(std::make_unique<TableIndex>(*this, name));
   }
@@ -134,6 +162,7 @@ bool IndexedTable::holdAppendRegion() {
 
 void IndexedTable::appendRecord() {
   if (!usable()) return;
+  if (!mayWriteTable(kInfoWriteAtEnd)) return;
   if (masterSlot_ <= 0 || openIndexCount() == 0) {
     DbfTable::appendRecord();
     return;
@@ -167,6 +196,7 @@ bool IndexedTable::storedRecordKeys(int32_t n, std::array<std::string, kMaxOpenI
 
 void IndexedTable::writeRecordAt(int32_t n) {
   if (!usable()) return;
+  if (!mayWriteTable(n >= 1 && n <= recordCount ? kInfoWrite : kInfoWriteAtEnd)) return;
   if (masterSlot_ <= 0 || openIndexCount() == 0) {
     DbfTable::writeRecordAt(n);
     return;
@@ -219,6 +249,7 @@ void IndexedTable::writeMemoField(const std::string& name) {
     error(kErrWrongFieldType, kInfoWriteMemo);
     return;
   }
+  if (!mayWriteTable(kInfoWrite)) return;
   FieldDescriptor& field = *lastField;
   int32_t old = memoBlock(storedText(field));
   int32_t block = memo_->saveMemo(old);

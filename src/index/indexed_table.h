@@ -1,6 +1,10 @@
 // IndexedTable: a table with its memo file, up to 64 open indexes kept current on every write and
 // append, navigation in index order, and a read cache for reading in record order.
 //
+// Names: the table is named as platform/file_names.h says (with or without extension); its memo file and
+// indexes named without extension follow the table's own spelling first (people.dbf -> people.dbt,
+// idx -> idx.ndx).
+//
 // Indexes: openIndexList opens a comma-separated list of index names; the first becomes the master
 // (controlling) index, which alone orders goTo/skip and answers seekKey. Every open index is updated
 // after each appendRecord and writeRecordAt (deleteRecord and undeleteRecord write the record alone and
@@ -24,7 +28,14 @@
 //
 // Memo fields: a table with version 0x83 or 0x8B owns a DbtMemo; any other table (0xF5 included) has
 // none, and then memo() is null, readMemoField loads nothing, writeMemoField is refused (1004, 2104) and
-// setMemoLine does nothing.
+// setMemoLine does nothing. A missing memo file ends the construction with (2, 6101), unless the table
+// is opened with MissingMemoFile::kReadAsEmpty: then every memo reads as empty and the table is not
+// writable.
+//
+// Read-only files: writable() is false when the table, its memo file or any open index could only be
+// opened for reading (or the memo file is missing). Every write, append, delete, undelete and memo save
+// of such a table is then refused with (5, 1102), or (5, 1112) for an append, before any file changes,
+// so a table and its indexes never disagree because one of them could not be written.
 //
 // Ownership and lifetime: the creator owns the table; the table owns its memo object and its indexes and
 // disposes of them when it is closed or destroyed.
@@ -46,12 +57,12 @@ namespace dbf {
 constexpr int kMaxOpenIndexes = 64;
 constexpr int kMaxReadCache = 32768;
 constexpr int kReadCacheReserve = 16384;  // left free on the heap when the largest block is small
-constexpr int kMaxIndexNameInList = 64;
 
 class IndexedTable : public DbfTable {
  public:
-  // Opens the table's header (Part of DbfFile) and, for version 0x83 or 0x8B, binds its memo file.
-  explicit IndexedTable(const std::string& name);
+  // Opens the table's header (see DbfFile) and, for version 0x83 or 0x8B, binds its memo file; what a
+  // missing memo file does is `ifMemoMissing`.
+  explicit IndexedTable(const std::string& name, MissingMemoFile ifMemoMissing = MissingMemoFile::kReport);
   ~IndexedTable() override;
 
   // --- Replaced operations of the table ---
@@ -77,8 +88,10 @@ class IndexedTable : public DbfTable {
   virtual void reportProgress(int32_t phase, int32_t count, int32_t pass);
   virtual bool recordVisible();
 
-  // Closes every open index and opens the names of `list` (comma-separated, blanks ignored, names
-  // without ".NDX"); the first one opened becomes the master. An empty list leaves no index open.
+  // Closes every open index and opens the names of `list` (comma-separated, blanks around each name
+  // ignored, names with or without extension); the first one opened becomes the master. A list that is
+  // itself the name of an existing file opens that one file (a path may hold a comma). An empty list
+  // leaves no index open.
   void openIndexList(const std::string& list);
   // Puts an opened index into the first free slot; the first becomes master. -1 (and the index is
   // disposed of) when all 64 slots are taken.
@@ -96,6 +109,12 @@ class IndexedTable : public DbfTable {
   TableIndex* indexAt(int slot) const;  // slot 1..64; null when free or out of range
   int openIndexCount() const;
   DbtMemo* memo() const { return memo_.get(); }
+  // The memo file was missing and the table was opened with its memos reading as empty.
+  bool memoFileMissing() const { return memo_ && memo_->fileMissing(); }
+  // Records, memos and keys may be written: no file of the table is read-only or missing.
+  bool writable() const;
+  // `path` names the table's own file or its memo file (as an index or output file it would destroy them).
+  bool ownsFile(const std::string& path) const;
   bool cacheOn() const { return cacheOn_; }
   int cacheSize() const { return cacheSize_; }
 
@@ -111,6 +130,8 @@ class IndexedTable : public DbfTable {
   // Holds the append region (as appendRecord takes it) until unlockRecord.
   bool holdAppendRegion();
   void disposeIndexes();
+  // Reports (5, info) when the table is not writable; true when a write may go ahead.
+  bool mayWriteTable(int info);
 
  private:
   std::unique_ptr<DbtMemo> memo_;

@@ -6,8 +6,16 @@
 // leaves to the maximum, one after the other from page 1; each finished node hands the text of its last
 // (highest) item and its page number to a list for the level above, which is built the same way with
 // (child page, key) entries, maximum keys + 1 to a node (the last one the trailing entry). A level that
-// fits into one node is the root, so every interior node has at least one key. Pages are written strictly
-// in ascending order, 16384 bytes at a time, and every page exactly once; no search or split happens.
+// fits into one node is the root.
+//
+// Every interior node holds at least one key: a node with a trailing entry alone is a dead end for
+// readers that walk keyed entries only. Filling interior nodes to the maximum would leave the last node
+// of a level with a single entry whenever the level's item count is one more than a multiple of the
+// node size; the last two nodes of such a level share their entries instead (the first of the two takes
+// the larger half). Leaves are filled to the maximum; the last leaf holds at least one key anyway.
+//
+// Pages are written strictly in ascending order, 16384 bytes at a time, and every page exactly once; no
+// search or split happens.
 //
 // Character items are taken as their key-length bytes (a shorter text is blank-padded); numeric items are
 // decimal texts encoded as doubles (a date item is turned into its day number first when the file keeps
@@ -82,8 +90,15 @@ void NdxIndex::buildIndex(PagedList* source, bool leafLevel) {
   std::vector<uint8_t> image(kNodeBufferSize, 0);
   int entries = 0;
   int32_t count = 0;
+  // Above the leaves, a level whose last node would hold only its trailing entry ends with two nodes
+  // that share the last perNode + 1 items: the node starting at item shareFrom is cut short.
+  const int32_t items = source->itemCount();
+  int32_t shareFrom = -1;
+  if (!leafLevel && items > perNode && items % perNode == 1) shareFrom = items - perNode - 1;
+  int nodeSize = perNode;
   std::string lastText;
   for (const ListEntry* item = source->nextSorted(); item != nullptr; item = source->nextSorted()) {
+    if (entries == 0) nodeSize = count == shareFrom ? perNode + 1 - (perNode + 1) / 2 : perNode;
     lastText = item->text();
     uint8_t* entry = image.data() + kEntriesOffset + entries * entrySize_;
     if (numericKeys_) {
@@ -100,7 +115,7 @@ void NdxIndex::buildIndex(PagedList* source, bool leafLevel) {
     ++entries;
     ++count;
     buildProgress(count);
-    if (entries == perNode) finishBuildNode(image, leafLevel, entries, pageNo, *nextLevel, lastText);
+    if (entries == nodeSize) finishBuildNode(image, leafLevel, entries, pageNo, *nextLevel, lastText);
   }
   if (entries > 0) finishBuildNode(image, leafLevel, entries, pageNo, *nextLevel, lastText);
   source->releaseMergeBuffers();

@@ -107,6 +107,9 @@ class TreeChecker {
       return key(keys - 1);
     }
 
+    // Readers that follow keyed entries (and a node's trailing entry only after them) stop at a node
+    // without a key, and miss everything below it.
+    if (keys == 0) problem(name(page) + " is an interior node without a key");
     std::optional<std::string> highest;
     for (int i = 0; i <= keys; ++i) {
       if (get32(entry(i) + kEntryRecordOffset) != 0)

@@ -2,11 +2,14 @@
 // reports each way in which the file is not a B-tree that xBase programs read correctly.
 //
 // What is checked (beyond what opening and loading a node refuse): every reachable page is reached once;
-// all leaves lie at the same depth; only the root may be an empty leaf; leaf entries have child 0;
-// interior entries have record number 0; keys ascend within each node and across the whole walk (equal
-// keys allowed); every keyed interior entry holds exactly the highest key of its child's subtree. The key
-// bytes of an interior node's trailing entry are not compared by any reader and are not checked. Pages
-// outside the tree (left behind by emptied nodes) are counted, not reported.
+// all leaves lie at the same depth; only the root may be an empty leaf; every interior node, the root
+// included, holds at least one key (readers that follow keyed entries stop at a node with a trailing
+// entry alone); leaf entries have child 0; interior entries have record number 0; keys ascend within each
+// node and across the whole walk (equal keys allowed); every keyed interior entry holds exactly the
+// highest key of its child's subtree. A tree that passes gives every entry to a walk that follows keyed
+// entries and then the trailing entry of each node, as other readers walk. The key bytes of an interior
+// node's trailing entry are not compared by any reader and are not checked. Pages outside the tree (left
+// behind by emptied nodes) are counted, not reported.
 //
 // The check reads pages through the index and changes neither the file nor the index's position.
 #pragma once

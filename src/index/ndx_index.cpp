@@ -18,6 +18,7 @@
 
 #include "base/runtime_error.h"
 #include "index/numeric_key.h"
+#include "platform/file_names.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -46,7 +47,8 @@ NdxNode& NodePath::push(int32_t pageNo) {
   return node;
 }
 
-NdxIndex::NdxIndex(const std::string& name) : DataFile(name + ".NDX", platform::kOpenReadWriteDenyNone) {
+NdxIndex::NdxIndex(const std::string& name, const std::string& spellingModel)
+    : DataFile(platform::resolveFileName(name, ".NDX", spellingModel), platform::kOpenReadWriteDenyNone) {
   flushMode = kFlushAfterEveryWrite;
   if (!exists) {
     error(platform::kDosFileNotFound, kInfoOpenIndex);

@@ -102,8 +102,11 @@ class NodePath {
 
 class NdxIndex : public DataFile {
  public:
-  // Opens `name` + ".NDX" (read/write, deny none) and reads its header. A missing file is error(2, 5101).
-  explicit NdxIndex(const std::string& name);
+  // Opens the index `name` (read/write, deny none; a file that may not be written is opened for reading)
+  // and reads its header. The name is resolved by platform/file_names.h: without extension it gets
+  // ".NDX", spelled like `spellingModel`'s extension (the table's file) when one is given. A missing file
+  // is error(2, 5101).
+  explicit NdxIndex(const std::string& name, const std::string& spellingModel = {});
   ~NdxIndex() override;
 
   // --- The index's virtual operations ---
@@ -248,10 +251,12 @@ class NdxIndex : public DataFile {
   void deleteKey();
   void insertEntry(NdxNode& node, int slot, int32_t recNo, int32_t child, const std::string& key);
   void removeEntry(NdxNode& node, int slot);
+  // The upward pass from the deepest node of the path; empties the pages that left the tree last.
   void propagate(int result);
+  int climb(int result);
+  bool mendKeylessNode(NdxNode& node);
   void splitNode(NdxNode& node);
   void newRoot();
-  void retireNode(NdxNode& node);
 
   // Build.
   void finishBuildNode(std::vector<uint8_t>& image, bool leaf, int& entries, int32_t& pageNo, PagedList& nextLevel,
@@ -271,6 +276,8 @@ class NdxIndex : public DataFile {
   std::string searchKey_;
   std::array<uint8_t, kSplitEntrySize> splitLow_{};
   std::array<uint8_t, kSplitEntrySize> splitHigh_{};
+  std::vector<int32_t> leavingPages_;  // pages an upward pass took out of the tree, emptied at its end
+  NdxNode neighbour_;                  // the neighbour of a node being mended
   int walkDirection_ = 0;   // +1 forward, -1 backward, 0 after a search
   int64_t walkLeaves_ = 0;  // leaves entered since the walk began in that direction
   std::vector<uint8_t> buildBuffer_;

@@ -16,7 +16,8 @@
 //   all other bytes preserved
 //
 // A node is a leaf when the child page of its first entry is 0. A leaf holds k entries, one per record;
-// an interior node k keyed entries plus a trailing entry that only carries the rightmost child. The key
+// an interior node k >= 1 keyed entries plus a trailing entry that only carries the rightmost child (a
+// node with a trailing entry alone stops readers that follow keyed entries: none is written). The key
 // of a keyed interior entry is the highest key in that entry's subtree. A full interior node's trailing
 // child pointer ends exactly at byte 512 (k * entry size + 8 <= 512), so its key bytes are not stored.
 // Bytes behind the last entry of a page are leftovers and are never interpreted.

@@ -15,11 +15,13 @@
 // Each entry shows its child page and record number right-aligned in 5, then the key: character keys as
 // their bytes, numeric keys in scientific notation. An interior node's trailing entry shows "0 - empty".
 // Lines end with CR LF. The listing holds one page at a time and changes nothing in the index; afterwards
-// the index is unpositioned.
+// the index is unpositioned. A listing file that is the index itself is refused (5, 1108) before it is
+// created, since creating it would empty the index.
 #include "base/runtime_error.h"
 #include "index/ndx_index.h"
 #include "index/numeric_key.h"
 #include "platform/dos_file.h"
+#include "platform/file_names.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -66,6 +68,11 @@ class ListingFile {
 
 void NdxIndex::writeListing(const std::string& listingName) {
   if (!usable_) return;
+  if (platform::sameFile(listingName, fileName)) {  // creating the listing would empty the index first
+    lastError = platform::kDosAccessDenied;
+    reportDamage(lastError, kInfoCreate, "the listing would overwrite the index it lists");
+    return;
+  }
   ListingFile out(listingName);
   try {
     int32_t pages = pageCount();

@@ -8,17 +8,31 @@
 // at each level), puts the entry into the leaf, and runs the upward pass from the leaf to the root. Each
 // level hands its parent one of four results:
 //   1  nothing changed for the parent: the pass ends;
-//   2  the node's highest key changed: the parent's entry for it takes the new key (splitLow);
-//   3  the node lost its last entry: the parent drops its entry for it; the emptied page is written as
-//      an empty page and no longer belongs to the tree (pages are never reused). An emptied root stays
-//      the root as an empty leaf;
+//   2  the node's highest key changed: the parent's entry for it takes the new entry (splitLow: the
+//      child page and the new highest key);
+//   3  the node lost its last entry: the parent drops its entry for it. An emptied root stays the root
+//      as an empty leaf;
 //   4  the node overflowed and was split into two halves of m div 2 and m - m div 2 entries: the lower
 //      half stays on the node's page, the upper half goes to a page appended to the file, and the parent
 //      gets an entry for the lower half in front of its entry, which now points to the upper half. A
 //      split of the root adds a new root with one key and two children.
-// Entries are never merged or moved between siblings. Pages are written once per change, after the
-// node's last change; the header is written after every page allocation (its next-free field holds the
-// page count).
+//
+// An interior node never keeps a key count of 0: readers that follow keyed entries stop at a node with
+// a trailing entry alone, and miss everything below it. A node left with one child (its other children
+// emptied and left) is mended with a neighbour under the same parent, the left one when there is one:
+// the lone child joins the neighbour when it has room, and the node leaves the tree (the parent loses an
+// entry, and may need mending in turn); otherwise the node takes the neighbour's nearest child, and both
+// keep at least one key. Either way every leaf stays at the same depth, and every key that is compared
+// is a key read from a keyed entry: the key bytes of a trailing entry are not always stored (a full
+// node's trailing entry ends at the page's end with its child pointer). A root left with one child hands
+// the root over to it: the header names the child, and the tree is one level lower.
+//
+// Pages are written once per change, after the node's last change, from the leaf upwards (a mended node
+// and its neighbour before their parent); the header is written after every page allocation (its
+// next-free field holds the page count) and when the root changes. Pages that leave the tree (emptied
+// leaves, nodes whose child joined a neighbour, a root that handed over) are written as empty pages last,
+// after no page and no header points to them any more, so a program reading between two writes never
+// follows a path into an emptied page. Pages are never reused.
 #include <algorithm>
 #include <cstring>
 
@@ -48,7 +62,13 @@ class UnlockOnExit {
   DataFile& file_;
 };
 
-enum UpwardResult : int { kNothing = 1, kNewHighKey = 2, kEmptied = 3, kSplit = 4 };
+enum UpwardResult : int {
+  kNothing = 1,
+  kNewHighKey = 2,
+  kEmptied = 3,
+  kSplit = 4,
+  kParentMended = 5,  // the parent was changed in place by the mending of a keyless child
+};
 
 }  // namespace
 
@@ -166,6 +186,18 @@ void NdxIndex::removeEntry(NdxNode& node, int slot) {
 }
 
 void NdxIndex::propagate(int result) {
+  leavingPages_.clear();
+  result = climb(result);
+  if (result == kSplit) newRoot();
+  clearPath();
+  if (leavingPages_.empty()) return;
+  // Nothing points to these pages any more: empty them (no copy of a deleted key stays in the file).
+  std::array<uint8_t, kNodeBufferSize> empty{};
+  for (int32_t page : leavingPages_) writePage(page, empty.data());
+  leavingPages_.clear();
+}
+
+int NdxIndex::climb(int result) {
   const size_t entryBytes = static_cast<size_t>(kEntryKeyOffset + keyLength_);
   while (!path_.empty()) {
     NdxNode& node = path_.top();
@@ -189,11 +221,31 @@ void NdxIndex::propagate(int result) {
     }
 
     if (node.entryCount == 0) {
-      retireNode(node);
+      // A leaf without entries, or an interior node (keyless, as another program left it) whose only
+      // child left. The root stays, as an empty leaf.
       path_.pop();
-      if (path_.empty()) return;  // the root stays, as an empty leaf
+      if (path_.empty()) {
+        std::array<uint8_t, kNodeBufferSize> empty{};
+        writePage(node.pageNo, empty.data());
+        return kNothing;
+      }
+      leavingPages_.push_back(node.pageNo);
       result = kEmptied;
       continue;
+    }
+    if (node.interior && node.entryCount == 1) {
+      if (path_.depth() == 1) {  // a root with one child: the child becomes the root
+        leavingPages_.push_back(node.pageNo);
+        put32(&header_[kRootOffset], get32(entryAt(node, 0) + kEntryChildOffset));
+        writeIndexHeader();
+        path_.pop();
+        return kNothing;
+      }
+      if (mendKeylessNode(node)) {
+        path_.pop();
+        result = kParentMended;
+        continue;
+      }
     }
     if (node.keyCount() > maxKeys_) {
       splitNode(node);
@@ -210,19 +262,114 @@ void NdxIndex::propagate(int result) {
       }
     }
     path_.pop();
-    if (result == kNothing) {
-      clearPath();
-      return;
-    }
+    if (result == kNothing) return kNothing;
   }
-  if (result == kSplit) newRoot();
+  return result;
 }
 
-// An emptied node is written as an empty page: a zero key count and no entry bytes, which reads as an
-// empty leaf. Not the root, it has left the tree; the root stays the root.
-void NdxIndex::retireNode(NdxNode& node) {
-  std::memset(node.page.data(), 0, kNodeBufferSize);
-  writePage(node.pageNo, node.page.data());
+// `node` (not the root) holds its trailing entry alone. Its parent's entry for it, at the parent's
+// current slot c, holds the highest key of its subtree; when the node's highest key changed in this
+// pass (atEnd), the new one is the key of its entry. The neighbour is the parent's child at c - 1, or at
+// c + 1 for the first child. Answers false, changing nothing, where no neighbour of the node's kind is
+// there (a parent that is keyless itself, as another program left it, or a tree with uneven levels).
+bool NdxIndex::mendKeylessNode(NdxNode& node) {
+  NdxNode& parent = path_.at(path_.depth() - 2);
+  const int c = parent.currentSlot;
+  if (parent.entryCount < 2) return false;
+  const bool left = c > 0;
+  const int n = left ? c - 1 : c + 1;
+  const int32_t neighbourPage = get32(entryAt(parent, n) + kEntryChildOffset);
+  if (path_.holds(neighbourPage))
+    refuse(kInfoRead, "page " + std::to_string(neighbourPage) + " is reached twice on one path from the root");
+  NdxNode& other = neighbour_;
+  other.loaded = false;
+  other.pageNo = neighbourPage;
+  loadNode(other);
+  const bool room = other.entryCount < maxKeys_ + 1;
+  if (!other.interior || (!room && other.entryCount < 3)) return false;
+
+  const auto keyLength = static_cast<size_t>(keyLength_);
+  auto key = [&](NdxNode& holder, int slot) { return entryAt(holder, slot) + kEntryKeyOffset; };
+  auto setEntry = [&](NdxNode& holder, int slot, int32_t child, const uint8_t* keyBytes) {
+    uint8_t* at = entryAt(holder, slot);
+    std::memset(at, 0, static_cast<size_t>(entrySize_));
+    put32(at + kEntryChildOffset, child);
+    std::memcpy(at + kEntryKeyOffset, keyBytes, keyLength);
+  };
+  auto openSlot = [&](NdxNode& holder, int slot) {
+    uint8_t* at = entryAt(holder, slot);
+    std::memmove(at + entrySize_, at, static_cast<size_t>(holder.entryCount - slot) * entrySize_);
+    ++holder.entryCount;
+    put16(holder.page.data(), static_cast<int16_t>(holder.entryCount - 1));
+  };
+  auto closeSlot = [&](NdxNode& holder, int slot) {
+    --holder.entryCount;
+    uint8_t* at = entryAt(holder, slot);
+    std::memmove(at, at + entrySize_, static_cast<size_t>(holder.entryCount - slot) * entrySize_);
+    std::memset(entryAt(holder, holder.entryCount), 0, static_cast<size_t>(entrySize_));
+    put16(holder.page.data(), static_cast<int16_t>(holder.entryCount - 1));
+  };
+
+  const int32_t lone = get32(entryAt(node, 0) + kEntryChildOffset);
+  const bool newHigh = node.atEnd;
+  std::array<uint8_t, kSplitEntrySize> high{};  // the highest key under the node
+  std::memcpy(high.data(), newHigh ? key(node, 0) : key(parent, c), keyLength);
+
+  if (room) {
+    // The lone child joins the neighbour; the node leaves the tree.
+    if (left) {
+      // The neighbour's trailing entry becomes keyed with the parent's key for the neighbour, and the
+      // lone child is its new trailing entry. The parent's entry for the node now names the neighbour.
+      int last = other.entryCount - 1;
+      std::memcpy(key(other, last), key(parent, n), keyLength);
+      openSlot(other, last + 1);
+      setEntry(other, last + 1, lone, high.data());
+      writePage(other.pageNo, other.page.data());
+      closeSlot(parent, n);
+      put32(entryAt(parent, n) + kEntryChildOffset, other.pageNo);
+      if (newHigh) std::memcpy(key(parent, n), high.data(), keyLength);
+      parent.currentSlot = static_cast<int16_t>(n);
+      parent.atEnd = newHigh && n == parent.entryCount - 1;
+    } else {
+      // The lone child goes in front of the neighbour's entries; the parent drops the node's entry.
+      openSlot(other, 0);
+      setEntry(other, 0, lone, high.data());
+      writePage(other.pageNo, other.page.data());
+      closeSlot(parent, c);
+      parent.currentSlot = static_cast<int16_t>(c);
+      parent.atEnd = false;
+    }
+    leavingPages_.push_back(node.pageNo);
+  } else if (left) {
+    // The node takes the neighbour's last child, whose highest key is the parent's key for the neighbour;
+    // the neighbour's new highest key is that of its new trailing entry.
+    int last = other.entryCount - 1;
+    int32_t moved = get32(entryAt(other, last) + kEntryChildOffset);
+    openSlot(node, 0);
+    setEntry(node, 0, moved, key(parent, n));
+    writePage(node.pageNo, node.page.data());
+    closeSlot(other, last);
+    writePage(other.pageNo, other.page.data());
+    std::memcpy(key(parent, n), key(other, last - 1), keyLength);
+    if (newHigh) std::memcpy(key(parent, c), high.data(), keyLength);
+    parent.currentSlot = static_cast<int16_t>(c);
+    parent.atEnd = newHigh && c == parent.entryCount - 1;
+  } else {
+    // The node (the parent's first child) takes the neighbour's first child: the lone child's entry
+    // becomes keyed, and the node's highest key is now that of the moved child.
+    int32_t moved = get32(entryAt(other, 0) + kEntryChildOffset);
+    std::memcpy(key(node, 0), high.data(), keyLength);
+    openSlot(node, 1);
+    setEntry(node, 1, moved, key(other, 0));
+    writePage(node.pageNo, node.page.data());
+    std::memcpy(key(parent, c), key(other, 0), keyLength);
+    closeSlot(other, 0);
+    writePage(other.pageNo, other.page.data());
+    parent.currentSlot = static_cast<int16_t>(c);
+    parent.atEnd = false;
+  }
+  parent.dirty = true;
+  return true;
 }
 
 void NdxIndex::splitNode(NdxNode& node) {

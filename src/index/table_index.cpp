@@ -20,6 +20,7 @@
 #include "index/indexed_table.h"
 #include "index/lock_pause.h"
 #include "index/numeric_key.h"
+#include "platform/file_names.h"
 #include "util/dates.h"
 #include "util/text.h"
 
@@ -58,11 +59,20 @@ std::string indexNameOf(const std::string& fileName) {
   std::string name = upperCase(trimRight(fileName));
   size_t cut = name.find_last_of(":\\/");
   if (cut != std::string::npos) name = name.substr(cut + 1);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name.substr(0, kMaxIndexNameLength);
 }
 
-TableIndex::TableIndex(IndexedTable& owner, const std::string& name) : NdxIndex(name), table(owner) {
+TableIndex::TableIndex(IndexedTable& owner, const std::string& name)
+    : NdxIndex(name, owner.fileName), table(owner) {
   keyDescriptor.indexName = indexNameOf(name);
+  // Key upkeep writes pages: into the table's own file or its memo file that would destroy them.
+  if (isOpen() && table.ownsFile(fileName)) {
+    usable_ = false;
+    reportDamage(kErrDamagedNdx, kInfoOpenIndex, "this is the table's own file, not an index");
+    return;
+  }
   if (!usable()) return;
   table.compileKey(keyExpression(), keyDescriptor);
   char type = indexKeyType(keyDescriptor);

@@ -39,7 +39,9 @@ class IndexedTable;
 
 class TableIndex : public NdxIndex {
  public:
-  // Opens `name` + ".NDX", compiles its key expression on `table` and checks it against the header.
+  // Opens the index `name` (without extension: ".NDX" spelled like the table's own extension first),
+  // compiles its key expression on `table` and checks it against the header. The table's own file or its
+  // memo file is refused as no index (1010), and never written.
   TableIndex(IndexedTable& table, const std::string& name);
 
   // The Part's upkeep: the key of the buffered record, then updateKey.
@@ -92,7 +94,7 @@ class TableIndex : public NdxIndex {
 };
 
 // The index name of a file name: trailing blanks removed, upper case, cut after the last ':', '\' or
-// '/', at most 10 characters.
+// '/', without its extension, at most 10 characters.
 std::string indexNameOf(const std::string& fileName);
 
 }  // namespace dbf

@@ -8,6 +8,7 @@
 #include "memo/dbase3_memo.h"
 
 #include <cstring>
+#include <vector>
 
 namespace dbf {
 
@@ -29,7 +30,7 @@ void Dbase3Memo::writeEndMark() {
 
 int64_t Dbase3Memo::blocksOf(int64_t block) {
   if (block <= 0) return 0;
-  std::array<uint8_t, kBlockSize> image;
+  std::vector<uint8_t> image(static_cast<size_t>(blockSize));
   SequentialReader reader(*this);
   int64_t count = 0;
   for (int64_t b = block;; ++b) {
@@ -37,13 +38,13 @@ int64_t Dbase3Memo::blocksOf(int64_t block) {
     if (held == 0) break;  // the end of the file
     ++count;
     if (std::memchr(image.data(), 0x1A, static_cast<size_t>(held)) != nullptr) break;
-    if (held < kBlockSize) break;
+    if (held < blockSize) break;
   }
   return count;
 }
 
 void Dbase3Memo::reserveBlocks(int64_t n) {
-  int64_t needed = n / kBlockSize + 1;
+  int64_t needed = n / blockSize + 1;
   if (firstBlock > 0) {
     blockCount = blocksOf(firstBlock);
     if (blockCount >= needed) {
@@ -53,10 +54,9 @@ void Dbase3Memo::reserveBlocks(int64_t n) {
     }
   }
   // Append at the header's next free block, and move that number past the new memo.
-  std::array<uint8_t, kBlockSize> header;
-  if (fileBytes() < kBlockSize) {
+  std::vector<uint8_t> header(static_cast<size_t>(blockSize), 0);
+  if (fileBytes() < blockSize) {
     // A file without its header block: give it one, with the first memo block next.
-    header.fill(0);
     put32(header.data(), 1);
     header[16] = 0x03;
     writeBlockImage(0, header.data());

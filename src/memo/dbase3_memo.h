@@ -15,7 +15,8 @@ namespace dbf {
 
 class Dbase3Memo : public DbtMemo {
  public:
-  explicit Dbase3Memo(const std::string& tableName) : DbtMemo(tableName, 0x83) {}
+  explicit Dbase3Memo(const std::string& tableFile, MissingMemoFile ifMissing = MissingMemoFile::kReport)
+      : DbtMemo(tableFile, 0x83, ifMissing) {}
 
   void reserveBlocks(int64_t n) override;
   void releaseBlocks(int64_t) override {}

@@ -1,11 +1,10 @@
 // dBASE IV memo layout: memos with a block header, and a chain of free runs reused first fit.
 //
-// Block 0 (the header): bytes 0-3 the first free run (the head of the chain), bytes 4-7 written as 0
-// whenever a memo is freed, bytes 20-21 the block size 512 (not read; other readers take it from here).
-// Memo: FF FF, 08 00, the 32-bit length (text + 8), the text from byte 8. Free run: the first block of a
-// run holds the next run at bytes 0-3, the run's length in blocks at bytes 4-7 and a copy of header
-// bytes 8-511. The chain ends at the block number equal to the end of the file (a partial last block
-// counts as a block), where new blocks are appended.
+// Block 0 (the header): bytes 0-3 the first free run (the head of the chain), bytes 4-7 written as 0 whenever a memo is
+// freed, bytes 20-21 the block size (0 is taken for 512; a fresh header gets 512). Memo: FF FF, 08 00, the 32-bit
+// length (text + 8), the text from byte 8. Free run: the first block of a run holds the next run at bytes 0-3, the
+// run's length in blocks at bytes 4-7 and a copy of header bytes 8 to the end of the block. The chain ends at the block
+// number equal to the end of the file (a partial last block counts as a block), where new blocks are appended.
 //
 // A damaged chain is never followed blindly: a run outside the file, a run reaching past its end, or
 // more runs than the file has blocks (a loop) is reported as a damaged memo file (1011). When the report
@@ -14,8 +13,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace dbf {
+
+int Dbase4Memo::headerBlockSize() {
+  // A file shorter than the 512-byte header has none yet: the first save gives it one.
+  if (fileBytes() < kBlockSize) return kBlockSize;
+  uint8_t bytes[2];
+  size_t got = 0;
+  if (file_.readAt(20, bytes, 2, got) != 0 || got < 2) return kBlockSize;
+  int size = get16(bytes);
+  if (size == 0) return kBlockSize;
+  if (size < kMinBlockSize) {
+    reportDamage(kErrDamagedDbt, kInfoMemoBlock,
+                 "the header gives a block size of " + std::to_string(size) + " bytes, too small for a memo block");
+    return kBlockSize;
+  }
+  return size;
+}
 
 bool Dbase4Memo::beginRead() {
   const uint8_t* b = buffer_.data();
@@ -35,21 +52,21 @@ bool Dbase4Memo::beginRead() {
 
 int64_t Dbase4Memo::blocksOf(int64_t block) {
   if (block <= 0) return 0;
-  std::array<uint8_t, kBlockSize> image;
+  std::vector<uint8_t> image(static_cast<size_t>(blockSize));
   if (readBlockImage(block, image.data()) < 8 || get16(image.data()) != 0xFFFF) return 0;
   // The blocks the memo's bytes take. Other programs give a memo that fills its last block exactly no
   // further block, so counting one more here would free the first block of the next memo.
   int64_t length = get32(image.data() + 4);
-  int64_t blocks = std::max<int64_t>(1, (length + kBlockSize - 1) / kBlockSize);
+  int64_t blocks = std::max<int64_t>(1, (length + blockSize - 1) / blockSize);
   return std::min(blocks, endBlock() - block);
 }
 
 int64_t Dbase4Memo::readHeader(uint8_t* image) {
-  if (fileBytes() < kBlockSize) {
+  if (fileBytes() < blockSize) {
     // No whole block: a fresh header whose chain is empty (it names block 1, the end of the file).
-    std::memset(image, 0, kBlockSize);
+    std::memset(image, 0, static_cast<size_t>(blockSize));
     put32(image, 1);
-    put16(image + 20, kBlockSize);
+    put16(image + 20, static_cast<uint16_t>(blockSize));
     writeBlockImage(0, image);
     return 1;
   }
@@ -60,7 +77,7 @@ int64_t Dbase4Memo::readHeader(uint8_t* image) {
 void Dbase4Memo::releaseBlocks(int64_t block) {
   int64_t count = blocksOf(block);
   if (count == 0) return;  // no memo there: nothing to free
-  std::array<uint8_t, kBlockSize> image;
+  std::vector<uint8_t> image(static_cast<size_t>(blockSize));
   readHeader(image.data());
   // The freed run points to the old head and records its length; the header then points to it.
   put32(image.data() + 4, static_cast<uint32_t>(count));
@@ -71,10 +88,10 @@ void Dbase4Memo::releaseBlocks(int64_t block) {
 }
 
 void Dbase4Memo::reserveBlocks(int64_t n) {
-  int64_t needed = (n + 8) / kBlockSize + 1;
+  int64_t needed = (n + 8) / blockSize + 1;
   if (firstBlock > 0) releaseBlocks(firstBlock);  // so the old blocks can be taken again at once
 
-  std::array<uint8_t, kBlockSize> image;
+  std::vector<uint8_t> image(static_cast<size_t>(blockSize));
   int64_t end = readHeader(image.data());
   int64_t cur = get32(image.data());
   int64_t prev = 0;

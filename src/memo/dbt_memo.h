@@ -3,10 +3,24 @@
 // The memo field of a record holds only the number of the block where its memo starts; the text lives
 // here. DbtMemo loads one memo at a time into `lines` (word-wrapped at `lineWidth`), which the memo
 // editor edits in place, and writes the list back as a memo, choosing where it goes in the file.
-// The two layouts share the block size, the line encoding and the whole load and save logic; they differ
-// in how a memo's start and end are marked, how many blocks a memo occupies and where a new or grown
-// memo goes. Dbase3Memo (table version byte 0x83) and Dbase4Memo (0x8B) supply those operations;
+// The two layouts share the line encoding and the whole load and save logic; they differ in how a
+// memo's start and end are marked, how many blocks a memo occupies, where a new or grown memo goes and
+// the block size (dBASE III: always 512 bytes; dBASE IV: what header bytes 20-21 give, 512 when they
+// hold 0). Dbase3Memo (table version byte 0x83) and Dbase4Memo (0x8B) supply those operations;
 // newDbtMemo() picks the right one.
+//
+// The file is the table's companion: the table's name with ".DBT" for its extension, spelled like the
+// table's own extension first (people.dbf -> people.dbt), else found without regard to case.
+//
+// Large memos: the line list has no limit of its own beyond kMaxMemoLines; what bounds a load is the
+// memory budget (platform/heap.h). A memo whose lines would take more than the free memory the heap
+// figures give (counted as the bytes the lines take in the file) is loaded up to there and `truncated`
+// is set; such a list is never saved (saveMemo refuses), so no memo is ever cut by a save.
+//
+// Files that cannot be written (permissions, a read-only file system) are opened for reading and
+// `readOnly` is set: loads work, a save is refused with (5, 1102). A table whose memo file is missing
+// may be opened with MissingMemoFile::kReadAsEmpty: every memo then loads as an empty list, the object
+// counts as read-only, and a save is refused with (2, 6101).
 //
 // Ownership: the indexed table owns its memo object; the object owns `lines`. The loaded lines live until
 // the next loadMemo or close. Loading and saving are not re-entrant (one object works at a time, and
@@ -14,14 +28,15 @@
 //
 // Failures go through the virtual error() of DataFile: (2, 6101) the file is missing at construction,
 // (5, 6102) the save lock was not had, (1005, 6199) a dBASE IV memo without its FF FF mark, and
-// (1011, 6199) a damaged file (a free chain that loops or leaves the file, a header naming block 0),
-// with a second line saying what is wrong. Every walk over the file is bounded by the file's size.
+// (1011, 6199) a damaged file (a free chain that loops or leaves the file, a header naming block 0 or a
+// block size too small for a memo), with a second line saying what is wrong; (203, 1102) a save of a
+// truncated load. Every walk over the file is bounded by the file's size.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/collection.h"
 #include "base/data_file.h"
@@ -40,19 +55,26 @@ enum MemoState : uint8_t {
   kMemoOpen = 2,
 };
 
+// What constructing the memo object does when its file is missing: report (2, 6101), as the program
+// does, or carry on with every memo reading as empty (for tools that read what is left of a table).
+enum class MissingMemoFile : uint8_t { kReport, kReadAsEmpty };
+
 // Line tags: how a line ends in the file.
 constexpr uint8_t kHardReturn = 0x0D;
 constexpr uint8_t kSoftReturn = 0x8D;
 
 class DbtMemo : public DataFile {
  public:
-  static constexpr int kBlockSize = 512;
+  static constexpr int kBlockSize = 512;     // dBASE III, and dBASE IV when its header gives none
+  static constexpr int kMinBlockSize = 64;   // smaller sizes in a dBASE IV header are refused as damage
   static constexpr int kDefaultLineWidth = 70;
   static constexpr int kSaveLockAttempts = 10;
+  static constexpr int kMaxMemoLines = 1 << 24;
 
-  // Binds tableName + ".DBT" (deny-none sharing); the file is opened by openMemo. A missing file is
-  // reported as (2, 6101).
-  DbtMemo(const std::string& tableName, uint8_t version);
+  // Binds the companion ".DBT" of `tableFile` (the table's file name; a name without extension gets
+  // ".DBT" added) with deny-none sharing; the file is opened by openMemo. A missing file is reported as
+  // (2, 6101), or, with kReadAsEmpty, leaves the object reading every memo as empty.
+  DbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing = MissingMemoFile::kReport);
   ~DbtMemo() override;
 
   void close() override;  // releases every line, closes the file; the state becomes closed
@@ -66,7 +88,8 @@ class DbtMemo : public DataFile {
 
   void clearLines();
   // Replaces the lines with the memo starting at `block`; 0 (or a block outside the file in the
-  // dBASE III layout) leaves the list empty.
+  // dBASE III layout) leaves the list empty. A memo larger than the memory budget loads in part and sets
+  // `truncated`.
   void loadMemo(int32_t block);
   // Line n (from 0) and lastTag = its tag; n out of range is reported by the list as (213, 0).
   std::string getLine(int n);
@@ -74,7 +97,8 @@ class DbtMemo : public DataFile {
   void putLine(int n, const std::string& text);
   int lineCount() const;
   // Writes the lines as the memo of a field that now holds `block` (0: none); answers the memo's first
-  // block: 0 for an empty list, `block` when rewritten in place, else where the memo went.
+  // block: 0 for an empty list, `block` when rewritten in place, else where the memo went. Refused
+  // (answering `block`, nothing written) for a truncated load, a read-only file or a missing one.
   int32_t saveMemo(int32_t block);
 
   virtual void writeEndMark() = 0;
@@ -84,6 +108,9 @@ class DbtMemo : public DataFile {
   void setLineWidth(int width);  // kept between 1 and 254, so a wrapped line stays a ShortString
   void openMemo();
 
+  // The file was missing and the object reads every memo as empty.
+  bool fileMissing() const { return memoState == kMemoFileMissing && missingReadsEmpty_; }
+
   // Fields, named as the rest of the engine reads them.
   uint8_t memoVersion = 0;
   uint8_t memoState = kMemoFileMissing;
@@ -92,10 +119,17 @@ class DbtMemo : public DataFile {
   int64_t firstBlock = 0;  // first block of the memo last loaded or saved
   int64_t blockCount = 0;  // blocks of that memo
   int lineWidth = kDefaultLineWidth;
+  int blockSize = kBlockSize;  // bytes per block, known once the file is open
+  bool truncated = false;      // the lines in memory are not the whole memo last loaded
 
  protected:
-  // The working buffer: bytes 0-511 hold the block being read or written, the rest is spill room.
-  std::array<uint8_t, 2 * kBlockSize> buffer_{};
+  // The block size the file's header gives; called by openMemo with the file open.
+  virtual int headerBlockSize() { return kBlockSize; }
+  void setBlockSize(int size);
+
+  // The working buffer: the first blockSize bytes hold the block being read or written, the rest is
+  // spill room.
+  std::vector<uint8_t> buffer_;
   int64_t bufferPos_ = 0;
   int64_t bytesRead_ = 0;
   int64_t memoLength_ = 0;
@@ -106,8 +140,8 @@ class DbtMemo : public DataFile {
   // Size of the file in bytes, and in blocks counting a partial last block as one.
   int64_t fileBytes();
   int64_t endBlock();
-  // Reads `block` into `image` (zero-filled past what the file holds); answers the bytes the file holds
-  // there (0..512). Blocks outside the file are not read.
+  // Reads `block` into `image` (blockSize bytes, zero-filled past what the file holds); answers the bytes
+  // the file holds there (0..blockSize). Blocks outside the file are not read.
   int readBlockImage(int64_t block, uint8_t* image);
   void writeBlockImage(int64_t block, const uint8_t* image);
 
@@ -140,7 +174,9 @@ class DbtMemo : public DataFile {
   }
 
  private:
-  void appendLine(uint8_t tag, const std::string& text);
+  // Appends a loaded line; false (and the load ends, `truncated` set) when the budget or the list's
+  // maximum is reached.
+  bool appendLine(uint8_t tag, const std::string& text);
   void wrapLine(std::string& line);
   void emitBytes(const uint8_t* bytes, size_t count);
   int32_t writeLines(int32_t block);  // saveMemo without the lock
@@ -149,14 +185,18 @@ class DbtMemo : public DataFile {
   void writeMemoBlock(int64_t block, const uint8_t* image);
   void flushMemoBlocks();
 
-  std::array<uint8_t, kWindowBlocks * kBlockSize> window_{};   // read-ahead of SequentialReader
-  std::array<uint8_t, kWindowBlocks * kBlockSize> pending_{};  // memo blocks not yet written
+  bool missingReadsEmpty_ = false;
+  int64_t loadBudget_ = 0;  // bytes the lines of the current load may take
+  int64_t loadedBytes_ = 0;
+  std::vector<uint8_t> window_;   // read-ahead of SequentialReader
+  std::vector<uint8_t> pending_;  // memo blocks not yet written
   int64_t pendingFirst_ = 0;
   int pendingCount_ = 0;
 };
 
 // The memo object for a table's version byte: 0x83 gives the dBASE III layout, 0x8B the dBASE IV one;
-// any other byte names no memo layout and answers null.
-std::unique_ptr<DbtMemo> newDbtMemo(const std::string& tableName, uint8_t version);
+// any other byte names no memo layout and answers null. `tableFile` as for the constructor.
+std::unique_ptr<DbtMemo> newDbtMemo(const std::string& tableFile, uint8_t version,
+                                    MissingMemoFile ifMissing = MissingMemoFile::kReport);
 
 }  // namespace dbf

@@ -269,7 +269,10 @@ int DosFile::createNew(const std::string& path, uint8_t openMode) { return creat
 int DosFile::createWith(const std::string& path, uint8_t openMode, int createFlags) {
   close();
   int flags = (accessFlags(openMode) == O_RDONLY ? O_RDWR : accessFlags(openMode)) | O_CREAT | createFlags | O_CLOEXEC;
-  int fd = ::open(resolveCaseBlind(path).c_str(), flags, 0666);
+  // Created under exactly the name given: a file whose name differs only in case is another file. A new
+  // file must not take a name that some file already has in any case, though.
+  if ((createFlags & O_EXCL) != 0 && resolveCaseBlind(path) != path) return kDosFileExists;
+  int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return dosResultFromErrno(errno, kDosAccessDenied);
   fd_ = fd;
   return kDosOk;

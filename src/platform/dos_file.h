@@ -5,7 +5,9 @@
 // Every operation answers a DOS-style result code (0 success, 2 file not found, 5 access denied,
 // 33 lock violation, 1 locks not supported, 100 read fault, 101 write fault / disk full, ...), never throws.
 // Locks are Linux open-file-description locks (F_OFD_SETLK), so they are per handle and never block.
-// Names are case-blind: an existing file whose name matches without regard to case is the one opened.
+// Names are case-blind for existing files: where no file has exactly the name given, one whose name
+// matches without regard to case is the one opened (or erased, or renamed). A file is created under
+// exactly the name given.
 //
 // Mapped reads (opt-in, setMappedReads): reads are copied from a shared read-only mapping of the file
 // instead of a system call each. Shared file pages are the page cache itself, so another process's write
@@ -56,8 +58,8 @@ class DosFile {
   DosFile& operator=(DosFile&& other) noexcept;
 
   int open(const std::string& path, uint8_t openMode);    // existing file
-  int create(const std::string& path, uint8_t openMode);  // created or cut to 0 bytes
-  int createNew(const std::string& path, uint8_t openMode);  // created, or 80 when the name is taken
+  int create(const std::string& path, uint8_t openMode);  // created or cut to 0 bytes, exactly this name
+  int createNew(const std::string& path, uint8_t openMode);  // created, or 80 when the name is taken (in any case)
   int close();
   bool isOpen() const { return fd_ >= 0; }
   int handle() const { return fd_; }

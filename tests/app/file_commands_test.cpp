@@ -10,6 +10,7 @@
 
 #include "app/main_program.h"
 #include "areas/work_areas.h"
+#include "base/data_file.h"
 #include "base/runtime_error.h"
 #include "index/indexed_table_support.h"
 #include "lists/sort_spill.h"
@@ -138,6 +139,36 @@ TEST_F(FileCommandsTest, FileThenIndexShowBothNamesOnTheMainScreen) {
   program_.chooseTable();
   EXPECT_EQ(program_.indexFile, "");
   EXPECT_EQ(masterName(), "");
+}
+
+TEST_F(FileCommandsTest, OfTwoTablesWhoseNamesDifferInCaseTheChosenOneOpens) {
+  fs::copy_file(root_ + "/STAFF.DBF", root_ + "/staff.dbf");
+  fs::copy_file(root_ + "/BYNAME.NDX", root_ + "/byname.ndx");
+  press({key::kHome, key::kDown, key::kEnter});  // STAFF.DBF, then staff.dbf
+  program_.chooseTable();
+  EXPECT_EQ(program_.activeFile, root_ + "/staff");
+  ASSERT_NE(areas::areaTable(1), nullptr);
+  EXPECT_EQ(areas::currentTable().fileName, root_ + "/staff.dbf");
+
+  ASSERT_EQ(con_.pendingKeys(), 0u);
+  press({key::kEnd, key::kEnter});  // BYCITY.NDX, BYNAME.NDX, byname.ndx
+  program_.chooseIndex();
+  EXPECT_EQ(masterName(), root_ + "/byname.ndx");
+}
+
+TEST_F(FileCommandsTest, ATableThatMayNotBeWrittenOpensForViewing) {
+  const std::string tableBytes = readAll(root_ + "/STAFF.DBF");
+  testing_hooks::refuseWriteAccess(root_ + "/STAFF.DBF");
+  press(typing("st"));
+  press({key::kEnter});
+  program_.chooseTable();
+  testing_hooks::refuseWriteAccess("");
+  EXPECT_EQ(program_.activeFile, root_ + "/STAFF");
+  ASSERT_NE(areas::areaTable(1), nullptr);
+  EXPECT_FALSE(areas::currentTable().writable());
+  EXPECT_EQ(areas::recCount(), 7);
+  areas::useTable("");  // closing writes no header
+  EXPECT_EQ(readAll(root_ + "/STAFF.DBF"), tableBytes);
 }
 
 TEST_F(FileCommandsTest, EscapeInTheIndexDialogClosesTheIndexesAndInTheFileDialogTheTable) {

@@ -51,6 +51,31 @@ TEST_F(CollectionTest, GrowsByDeltaUpToTheCeiling) {
   EXPECT_EQ(c.limit(), kMaxCollectionSize);
 }
 
+// A collection built with a larger maximum (the memo lines) goes past the classic ceiling, growing by
+// half its size so that a hundred thousand items cost a few dozen copies of the array; it stops at its
+// own maximum.
+TEST_F(CollectionTest, ALargerMaximumIsAWayPastTheCeiling) {
+  Recording<StringItemCollection> big(50, 10, 100000);
+  int grown = 0;
+  for (int i = 0, limit = big.limit(); i < 100000; ++i) {
+    ASSERT_TRUE(big.insertText(0x0D, std::to_string(i)));
+    if (big.limit() != limit) ++grown, limit = big.limit();
+  }
+  EXPECT_EQ(big.count(), 100000);
+  EXPECT_LT(grown, 40);
+  EXPECT_FALSE(big.insertText(0x0D, "one too many"));
+  EXPECT_EQ(big.errors, (std::vector<std::pair<int, int>>{{kErrCollectionIndex, kInfoCollectionIndex}}));
+  big.free(big.at(50000));
+  ASSERT_TRUE(big.atInsertText(0x8D, "middle", 50000));
+  EXPECT_EQ(big.at(50000)->text, "middle");
+  EXPECT_EQ(big.at(99999)->text, "99999");
+
+  RecordingCollection classic(0, 1000);
+  for (int i = 0; i < kMaxCollectionSize; ++i) classic.insert(nullptr);
+  EXPECT_FALSE(classic.insert(nullptr)) << "every other collection keeps its ceiling";
+  EXPECT_EQ(classic.limit(), kMaxCollectionSize);
+}
+
 TEST_F(CollectionTest, BadIndexesReportAndChangeNothing) {
   RecordingCollection c(4, 4);
   Counted* a = new Counted(1);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "base/runtime_error.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 using dbf::DataFile;
 using dbf::RuntimeError;
@@ -83,6 +85,37 @@ TEST(DataFile, CreatingANewFileNeverTakesAnExistingOne) {
   EXPECT_FALSE(second.createNewFile(1));
   EXPECT_FALSE(second.isOpen());
   EXPECT_EQ(first.fileSize(), 3);
+}
+
+// A file that may not be written opens for reading; every write is refused before it is tried.
+TEST(DataFile, AFileThatMayNotBeWrittenOpensForReading) {
+  dbftest::TempDir dir;
+  writeFile(dir.file("a.dat"), "0123456789");
+  dbf::testing_hooks::refuseWriteAccess(dir.file("a.dat"));
+  RecordingFile f(dir.file("a.dat"), 0x42);
+  f.openFile(1);
+  dbf::testing_hooks::refuseWriteAccess("");
+  ASSERT_TRUE(f.isOpen());
+  EXPECT_TRUE(f.readOnly);
+  char bytes[4] = {};
+  f.readBlock(2, bytes, 3);
+  EXPECT_EQ(std::string(bytes), "234");
+  const std::pair<std::function<void()>, int> writes[] = {
+      {[&] { f.writeBlock(0, "abc", 3); }, 1102},
+      {[&] { f.writeAtEnd("abc", 3, 0); }, 1112},
+      {[&] { f.truncate(2); }, 1109},
+  };
+  for (const auto& [write, info] : writes) {
+    f.lastCode = f.lastInfo = 0;
+    write();
+    EXPECT_EQ(f.lastCode, 5);
+    EXPECT_EQ(f.lastInfo, info);
+  }
+  f.close();
+  EXPECT_EQ(dbftest::readAll(dir.file("a.dat")), "0123456789");
+  DataFile writable(dir.file("a.dat"), 0x42);
+  writable.openFile(1);
+  EXPECT_FALSE(writable.readOnly);
 }
 
 TEST(DataFile, OneRegionPerObject) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <sstream>
 
 #include "base/runtime_error.h"
 #include "index/ndx_check.h"
@@ -10,6 +12,7 @@
 #include "lists/paged_list.h"
 #include "lists/sort_spill.h"
 #include "ndx_test_support.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -130,6 +133,142 @@ TEST_F(NdxBuildTest, BuildsFullLeavesAndLevelsAboveThem) {
     for (int i = 0; i < c.items; ++i) expected.emplace_back(items[i], i + 1);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ndxtest::walk(index), expected);
+  }
+}
+
+// Every count of keys up to a few levels' worth, for three node sizes, so that every remainder of a
+// level's item count by its node size occurs at every level: each tree passes the check (every interior
+// node with a key among its rules), gives every entry to a reader that follows keyed entries as other
+// programs do, and is walked whole in both directions; the root is the last page written.
+TEST_F(NdxBuildTest, EveryCountBuildsATreeThatEveryReaderWalksWhole) {
+  struct Case {
+    int keyLength;
+    int maxKeys;  // 0: as many as fit
+    int upTo;  // enough keys for every remainder at every level above the leaves, the root's excepted
+  };
+  const Case cases[] = {{4, 2, 60}, {10, 4, 110}, {36, 0, 150}};  // 36-byte keys: 11 a node
+  for (const Case& c : cases) {
+    std::string name = ndxtest::makeEmptyIndex(dir, "EVERY" + std::to_string(c.keyLength), {c.keyLength, c.maxKeys});
+    NdxIndex index(name);
+    index.setFlushMode(dbf::kFlushNever);
+    for (int n = 1; n <= c.upTo; ++n) {
+      SCOPED_TRACE("key length " + std::to_string(c.keyLength) + ", " + std::to_string(n) + " keys");
+      std::vector<std::string> items = letters(n);
+      for (auto& item : items) item = pad(item, c.keyLength);
+      build(index, items);
+      std::vector<std::pair<std::string, int32_t>> expected;
+      for (int i = 0; i < n; ++i) expected.emplace_back(items[i], i + 1);
+      std::sort(expected.begin(), expected.end());
+
+      dbf::NdxCheckReport report = dbf::checkNdxTree(index);
+      ASSERT_TRUE(report.ok()) << report.problems.front();
+      ASSERT_EQ(report.entries, n);
+      EXPECT_EQ(dbf::ndx::get32(index.header().data()), index.pageCount() - 1);
+      ndxtest::ReaderWalk reader = ndxtest::readerWalk(name + ".NDX");
+      EXPECT_FALSE(reader.stopped);
+      ASSERT_EQ(reader.entries, expected);
+      ASSERT_EQ(ndxtest::walk(index), expected);
+      std::reverse(expected.begin(), expected.end());
+      ASSERT_EQ(ndxtest::walkBackwards(index), expected);
+    }
+  }
+}
+
+// The last two nodes of a level above the leaves share their entries when the last one would hold its
+// trailing entry alone: the first of the two keeps the larger half; other nodes stay full.
+TEST_F(NdxBuildTest, LastTwoNodesOfALevelShareTheirEntries) {
+  std::string name = usedIndex();  // 4 keys a node: 5 entries in an interior node
+  NdxIndex index(name);
+  build(index, letters(24));  // 6 leaves: 5 + 1 entries above them would leave a keyless node
+  auto bytes = ndxtest::readFile(name + ".NDX");
+  ASSERT_EQ(bytes.size(), 10u * 512);
+  EXPECT_EQ(ndxtest::pageOf(bytes, 7, index).keyCount(), 2);  // 3 children
+  EXPECT_EQ(ndxtest::pageOf(bytes, 8, index).keyCount(), 2);  // 3 children
+  auto root = ndxtest::pageOf(bytes, 9, index);
+  EXPECT_EQ(root.keyCount(), 1);
+  EXPECT_EQ(root.child(0), 7);
+  EXPECT_EQ(root.child(1), 8);
+
+  build(index, letters(4 * 5 * 5 + 1));  // 26 leaves, above them 4 full nodes and two of 3 entries
+  bytes = ndxtest::readFile(name + ".NDX");
+  const int32_t firstAbove = 27;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ndxtest::pageOf(bytes, firstAbove + i, index).keyCount(), 4);
+  EXPECT_EQ(ndxtest::pageOf(bytes, firstAbove + 4, index).keyCount(), 2);
+  EXPECT_EQ(ndxtest::pageOf(bytes, firstAbove + 5, index).keyCount(), 2);
+  expectSound(index);
+}
+
+// Perl's XBase::Index (Debian package libdbd-xbase-perl), a common reader of these files, walks an index
+// in key order: it meets every entry, in the order we walk, in indexes built over many records (among
+// them the two shapes whose last level above the leaves used to end with a keyless node: 36-byte keys
+// over 20,000 records, numeric keys with many duplicates over 3,000) and after many rewrites of their
+// keys. Skipped where the module is not installed.
+TEST_F(NdxBuildTest, AnotherReaderWalksBuiltAndUpdatedIndexesWhole) {
+  const std::string perl = "perl";
+  if (dbftest::runTool(dir, perl, "-MXBase::Index -e 1").status != 0)
+    GTEST_SKIP() << "Perl's XBase::Index is not installed (Debian package libdbd-xbase-perl)";
+  auto perlWalk = [&](const std::string& file) {
+    dbftest::ToolRun run = dbftest::runTool(
+        dir, perl,
+        "-MXBase::Index -e 'my $i = XBase::Index->new($ARGV[0]) or die XBase::Index->errstr; $i->prepare_select;"
+        " while (my ($key, $record) = $i->fetch) { print \"$record\\n\" }' '" + file + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<int32_t> records;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) records.push_back(std::stoi(line));
+    return records;
+  };
+  auto ourWalk = [](NdxIndex& index) {
+    std::vector<int32_t> records;
+    for (const auto& entry : ndxtest::walk(index)) records.push_back(entry.second);
+    return records;
+  };
+
+  struct Case {
+    ndxtest::Shape shape;
+    int records;
+    std::function<std::string(uint32_t)> key;  // the key text of a draw
+  };
+  const Case cases[] = {
+      {{36}, 20000,
+       [](uint32_t d) { return pad("CITY" + std::to_string(d % 40) + " NAME" + std::to_string(d % 997), 36); }},
+      {{8, 0, 16, dbf::ndx::kNumericKeyType}, 3000,
+       [](uint32_t d) {
+         std::string text = std::to_string(d % 150);
+         return std::string(10 - text.size(), ' ') + text;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records);
+    std::string name = ndxtest::makeEmptyIndex(dir, "READER", c.shape);
+    NdxIndex index(name);
+    index.setFlushMode(dbf::kFlushNever);
+    std::mt19937 random(11);
+    std::vector<std::string> keys;
+    for (int r = 0; r < c.records; ++r) keys.push_back(c.key(random()));
+    build(index, keys);
+    std::vector<int32_t> records = ourWalk(index);
+    ASSERT_EQ(records.size(), static_cast<size_t>(c.records));
+    EXPECT_EQ(perlWalk(name + ".NDX"), records);
+
+    // Rewrites: one record in ten moves to a random key, then every record of a range of keys leaves it.
+    auto rewrite = [&](int32_t rec, const std::string& key) {
+      index.replaceKey(rec, keys[static_cast<size_t>(rec - 1)], key);
+      keys[static_cast<size_t>(rec - 1)] = key;
+    };
+    for (int i = 0; i < c.records / 10; ++i) rewrite(1 + static_cast<int32_t>(random() % c.records), c.key(random()));
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    std::string low = sorted[sorted.size() / 3];
+    std::string high = sorted[sorted.size() / 2];
+    for (int32_t rec = 1; rec <= c.records; ++rec) {
+      const std::string& key = keys[static_cast<size_t>(rec - 1)];
+      if (key >= low && key <= high) rewrite(rec, key < sorted.back() ? sorted.back() : sorted.front());
+    }
+    expectSound(index);
+    records = ourWalk(index);
+    ASSERT_EQ(records.size(), static_cast<size_t>(c.records));
+    EXPECT_EQ(perlWalk(name + ".NDX"), records);
   }
 }
 

@@ -17,7 +17,7 @@ class NdxOpenTest : public ::testing::Test {
 
 TEST_F(NdxOpenTest, MissingFileIsRuntimeErrorTwo) {
   std::string name = ndxtest::makeEmptyIndex(dir, "THERE");
-  const std::string missing[] = {dir.file("NOTHERE"), name + ".NDX"};  // ".NDX" is always appended
+  const std::string missing[] = {dir.file("NOTHERE"), name + ".IDX"};  // a name's own extension is kept
   for (const auto& m : missing) {
     try {
       NdxIndex index(m);

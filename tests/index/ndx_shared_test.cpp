@@ -1,11 +1,16 @@
 // Sharing: two handles on one index file act as two programs. Searches see the other's changes; an
 // update works only on pages read under the header-page lock; a held lock refuses an update; two
-// processes updating at once leave every entry in a sound tree.
+// processes updating at once, the root moving up and down a level meanwhile, leave every entry in a
+// sound tree.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <stdexcept>
+#include <random>
 #include <thread>
 
 #include "base/runtime_error.h"
@@ -79,48 +84,111 @@ TEST_F(NdxSharedTest, HeldHeaderLockRefusesAnUpdate) {
   EXPECT_EQ(ndxtest::walk(index).size(), 2u);
 }
 
-// Inserts keys <prefix>1..<count> as records first..; a refused lock is tried again, as a user would.
-void insertMany(const std::string& name, const std::string& prefix, int32_t first, int count) {
-  NdxIndex index(name);
-  index.setFlushMode(dbf::kFlushNever);
-  for (int i = 0; i < count; ++i) {
-    for (int attempt = 0;; ++attempt) {
-      try {
-        index.updateKey(first + i, prefix + std::to_string(i), true);
-        break;
-      } catch (const dbf::RuntimeError& e) {
-        if (e.code() != 5 || attempt > 1000) throw;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
+// Runs an update; a refused lock is tried again, as a user would.
+template <typename Update>
+void retried(Update update) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      update();
+      return;
+    } catch (const dbf::RuntimeError& e) {
+      if (e.code() != 5 || attempt > 1000) throw;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
 }
 
+// The root page, read under the header-page lock (no update is half done then); `handedOver` is set
+// when the root before, `previousRoot`, has left the tree since: a root leaves only when it hands the
+// root over to its only child, and is emptied after that.
+int32_t lockedRoot(NdxIndex& index, int32_t previousRoot, bool& handedOver) {
+  while (index.lock(0, 512) != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  int32_t root = index.rootPage();
+  std::array<uint8_t, dbf::kNodeBufferSize> page{};
+  if (previousRoot != 0 && root != previousRoot && index.readNodePage(previousRoot, page)) {
+    handedOver = std::all_of(page.begin(), page.begin() + 512, [](uint8_t b) { return b == 0; });
+  }
+  index.unlock();
+  return root;
+}
+
+// The two processes meet between their phases: each writes a byte to the other and waits for one.
+struct Meeting {
+  int send;
+  int receive;
+  void meet() const {
+    char byte = 1;
+    if (write(send, &byte, 1) != 1 || read(receive, &byte, 1) != 1)
+      throw std::runtime_error("the other process is gone");
+  }
+};
+
+// One program's work on the shared index. First it keeps `churn` records (first, first + 1, ...) moving,
+// in turns scattered over the key range and gathered on one key, so that leaves empty, nodes are mended
+// and the root moves down a level and up again, while the other program does the same: at least 600
+// moves, and on until it has seen the root move down (at most 20,000). Once both are done, it inserts
+// keys <prefix>0..<count - 1> as records behind them. Answers how often it found that the root had moved
+// down since its previous move.
+int shareWork(const std::string& name, const std::string& prefix, int32_t first, int churn, int count,
+              const Meeting& meeting) {
+  NdxIndex index(name);
+  index.setFlushMode(dbf::kFlushNever);
+  std::mt19937 random(static_cast<unsigned>(first));
+  int lowered = 0;
+  int32_t root = 0;
+  for (int i = 0; i < churn; ++i) retried([&] { index.updateKey(first + i, prefix + "M" + std::to_string(i), true); });
+  for (int move = 0; move < 20000 && (move < 600 || lowered == 0); ++move) {
+    int32_t rec = first + move % churn;
+    bool gather = move / (2 * churn) % 2 != 0;
+    std::string scattered = std::string(1, static_cast<char>('A' + random() % 26)) + prefix + std::to_string(move);
+    std::string key = gather ? "M" : scattered;
+    retried([&] { index.updateKey(rec, key, false); });
+    bool handedOver = false;
+    root = lockedRoot(index, root, handedOver);
+    if (handedOver) ++lowered;
+  }
+  meeting.meet();
+  for (int i = 0; i < count; ++i)
+    retried([&] { index.updateKey(first + churn + i, prefix + std::to_string(i), true); });
+  return lowered;
+}
+
 TEST_F(NdxSharedTest, TwoProcessesUpdatingAtOnceKeepEveryEntry) {
   std::string name = ndxtest::makeEmptyIndex(dir, "SHARED", {6, 4});
+  const int childChurn = 8;
+  const int parentChurn = 8;
   const int count = 250;
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     int status = 0;
     try {
-      insertMany(name, "C", 1000, count);
+      status = shareWork(name, "C", 1000, childChurn, count, {toParent[1], toChild[0]}) > 0 ? 0 : 2;
     } catch (...) {
       status = 1;
     }
     _exit(status);
   }
-  insertMany(name, "P", 1, count);
+  int lowered = 0;
+  EXPECT_NO_THROW(lowered = shareWork(name, "P", 1, parentChurn, count, {toChild[1], toParent[0]}));
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(lowered > 0 || WEXITSTATUS(status) == 0) << "the root never moved down a level";
 
   NdxIndex index(name);
-  EXPECT_EQ(ndxtest::walk(index).size(), 2u * count);
-  EXPECT_EQ(index.find("C17"), 1017);
-  EXPECT_EQ(index.find("P201"), 202);
+  EXPECT_EQ(ndxtest::walk(index).size(), static_cast<size_t>(childChurn + parentChurn + 2 * count));
+  EXPECT_EQ(index.find("C17"), 1000 + childChurn + 17);
+  EXPECT_EQ(index.find("P201"), 1 + parentChurn + 201);
   expectSound(index);
+  ndxtest::ReaderWalk reader = ndxtest::readerWalk(name + ".NDX");
+  EXPECT_FALSE(reader.stopped);
+  EXPECT_EQ(reader.entries, ndxtest::walk(index));
 }
 
 }  // namespace

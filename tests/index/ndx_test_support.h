@@ -90,6 +90,54 @@ inline std::vector<std::pair<std::string, int32_t>> walkBackwards(dbf::NdxIndex&
   return entries;
 }
 
+// The entries an index file gives to a reader that walks it as other xBase programs do, read from the
+// file's bytes rather than through the engine's navigation: from the root, each interior node's keyed
+// entries in order and then its trailing entry, each leaf's entries. Such readers take an interior node
+// without a key for the end of the index, so the walk stops there (`stopped`); it also stops at a page
+// outside the file or a tree deeper than any real one.
+struct ReaderWalk {
+  std::vector<std::pair<std::string, int32_t>> entries;
+  bool stopped = false;
+};
+
+inline ReaderWalk readerWalk(const std::string& path) {
+  using namespace dbf::ndx;
+  std::vector<uint8_t> file = readFile(path);
+  ReaderWalk result;
+  if (file.size() < static_cast<size_t>(kPageSize)) {
+    result.stopped = true;
+    return result;
+  }
+  const int keyLength = get16(&file[kKeyLengthOffset]);
+  const int entrySize = get16(&file[kEntrySizeOffset]);
+  const auto pages = static_cast<int32_t>(file.size() / kPageSize);
+  auto visit = [&](auto& self, int32_t pageNo, int level) -> void {
+    if (result.stopped) return;
+    if (pageNo < 1 || pageNo >= pages || level > 64) {
+      result.stopped = true;
+      return;
+    }
+    Page page{file.data() + static_cast<size_t>(pageNo) * kPageSize, entrySize, keyLength};
+    const int keys = page.keyCount();
+    const bool leaf = page.child(0) == 0;
+    if (keys < 0 || kEntriesOffset + keys * entrySize + (leaf ? 0 : 4) > kPageSize) {
+      result.stopped = true;
+      return;
+    }
+    if (keys == 0 && !leaf) {
+      result.stopped = true;  // an interior node without a key
+      return;
+    }
+    if (leaf) {
+      for (int i = 0; i < keys; ++i) result.entries.emplace_back(page.key(i), page.recNo(i));
+      return;
+    }
+    for (int i = 0; i <= keys; ++i) self(self, page.child(i), level + 1);
+  };
+  visit(visit, get32(&file[kRootOffset]), 1);
+  return result;
+}
+
 inline std::string pad(const std::string& text, int length) {
   std::string key = text;
   key.resize(static_cast<size_t>(length), ' ');

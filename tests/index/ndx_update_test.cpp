@@ -1,5 +1,6 @@
 // Key upkeep: insertion behind equal keys, splits, new roots, new highest keys carried upward, deletion
-// with emptied nodes unlinked, checked page by page on small trees and against a model on larger ones.
+// with emptied nodes unlinked and keyless nodes mended, a root handed to its only child, checked page by
+// page on small trees and against a model on larger ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,20 +95,25 @@ TEST_F(NdxUpdateTest, ChangedHighestKeyIsCarriedToTheParent) {
   expectSound(index);
 }
 
-TEST_F(NdxUpdateTest, RewritingTheOnlyRecordOfALeafUnlinksTheLeaf) {
+TEST_F(NdxUpdateTest, RootLeftWithOneChildHandsTheRootToIt) {
   std::string name = smallIndex();
   NdxIndex index(name);
   const std::pair<const char*, int32_t> inserts[] = {{"A", 3}, {"B", 1}, {"C", 4}, {"D", 2}, {"E", 5}};
   for (auto [key, rec] : inserts) index.updateKey(rec, key, true);
   index.updateKey(1, "Z", false);
-  index.updateKey(3, "Y", false);  // page 1 loses its only key
+  index.updateKey(3, "Y", false);  // page 1 loses its only key, and root page 3 its first child
 
+  // Page 2 (C D E Z) became the root, then took Y and split: C D stay, E Y Z go to page 4, and page 5 is
+  // the new root. Pages 1 and 3 left the tree and were emptied.
   auto bytes = file(name);
-  auto emptied = ndxtest::pageOf(bytes, 1, index);
-  EXPECT_TRUE(std::all_of(emptied.bytes, emptied.bytes + 512, [](uint8_t b) { return b == 0; }))
-      << "the emptied page keeps no deleted key";
-  // Page 2 (C D E Z) took Y and split: C D stay, E Y Z go to page 4; the root lost page 1 and took 4.
-  auto root = ndxtest::pageOf(bytes, 3, index);
+  ASSERT_EQ(bytes.size(), 6u * 512);
+  EXPECT_EQ(dbf::ndx::get32(&bytes[0]), 5);
+  for (int page : {1, 3}) {
+    auto emptied = ndxtest::pageOf(bytes, page, index);
+    EXPECT_TRUE(std::all_of(emptied.bytes, emptied.bytes + 512, [](uint8_t b) { return b == 0; }))
+        << "page " << page << " keeps bytes of the tree";
+  }
+  auto root = ndxtest::pageOf(bytes, 5, index);
   ASSERT_EQ(root.keyCount(), 1);
   EXPECT_EQ(root.child(0), 2);
   EXPECT_EQ(root.key(0), pad("D", 4));
@@ -188,13 +194,19 @@ class Model {
   std::map<int32_t, std::string> keys_;
 };
 
+// Random inserts and rewrites, and every 100 of them a wave that moves every entry of a run of keys
+// (about one subtree's worth, or more) out of its key range, so that whole subtrees leave the tree.
+// After every round and every wave: the walk gives the model's entries, the tree passes the check (no
+// interior node without a key among its rules), and a reader that follows keyed entries as other
+// programs do reaches every entry. Some waves leave the root with one child: the tree gets lower.
 TEST_F(NdxUpdateTest, RandomInsertsAndRewritesKeepATreeThatMatchesTheModel) {
   struct Case {
     int keyLength;
     int maxKeys;
     int alphabet;  // distinct keys: few give long runs of duplicates crossing pages
   };
-  const Case cases[] = {{4, 4, 6}, {4, 5, 400}, {20, 18, 30}};
+  const Case cases[] = {{4, 4, 6}, {4, 5, 400}, {4, 2, 300}, {20, 18, 30}};
+  int lowered = 0;  // rounds after which the tree had fewer levels than before
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxKeys);
     std::string name = ndxtest::makeEmptyIndex(dir, "MODEL" + std::to_string(c.maxKeys), {c.keyLength, c.maxKeys});
@@ -203,24 +215,52 @@ TEST_F(NdxUpdateTest, RandomInsertsAndRewritesKeepATreeThatMatchesTheModel) {
     Model model;
     std::mt19937 random(c.maxKeys);
     int32_t records = 0;
+    int depth = 0;
     auto randomKey = [&] { return pad("K" + std::to_string(random() % c.alphabet), c.keyLength); };
+    auto rewrite = [&](int32_t rec, const std::string& key, bool byWalk) {
+      if (byWalk)
+        index.updateKey(rec, key, false);
+      else
+        index.replaceKey(rec, model.keyOf(rec), key);
+      model.rewrite(key, rec);
+    };
+    auto expectAllReached = [&] {
+      ASSERT_EQ(ndxtest::walk(index), model.entries());
+      dbf::NdxCheckReport report = dbf::checkNdxTree(index);
+      ASSERT_TRUE(report.ok()) << report.problems.front();
+      ndxtest::ReaderWalk reader = ndxtest::readerWalk(name + ".NDX");
+      EXPECT_FALSE(reader.stopped);
+      ASSERT_EQ(reader.entries, model.entries());
+      if (report.depth < depth) ++lowered;
+      depth = report.depth;
+    };
+    auto wave = [&] {
+      const Entries& all = model.entries();
+      size_t width = std::min(all.size() / 2, static_cast<size_t>(c.maxKeys * (c.maxKeys + 1)) * (1 + random() % 3));
+      size_t first = random() % (all.size() - width + 1);
+      std::string low = all[first].first;
+      std::string high = all[first + width - 1].first;
+      std::vector<int32_t> leaving;
+      for (size_t i = first; i < first + width; ++i) leaving.push_back(all[i].second);
+      for (int32_t rec : leaving) {
+        std::string key = randomKey();
+        for (int attempt = 0; attempt < 20 && key >= low && key <= high; ++attempt)
+          key = pad((random() % 2 ? "A" : "Z") + std::to_string(random() % c.alphabet), c.keyLength);
+        rewrite(rec, key, rec % 2 != 0);
+      }
+    };
     for (int op = 0; op < 700; ++op) {
       if (records < 40 || random() % 3 == 0) {
         std::string key = randomKey();
         index.updateKey(++records, key, true);
         model.insert(key, records);
       } else {
-        int32_t rec = 1 + static_cast<int32_t>(random() % records);
-        std::string key = randomKey();
-        if (op % 2)
-          index.updateKey(rec, key, false);
-        else
-          index.replaceKey(rec, model.keyOf(rec), key);
-        model.rewrite(key, rec);
+        rewrite(1 + static_cast<int32_t>(random() % records), randomKey(), op % 2 != 0);
       }
       if (op % 100 == 99) {
-        ASSERT_EQ(ndxtest::walk(index), model.entries());
-        expectSound(index);
+        ASSERT_NO_FATAL_FAILURE(expectAllReached());
+        wave();
+        ASSERT_NO_FATAL_FAILURE(expectAllReached());
       }
     }
     Entries backwards = model.entries();
@@ -231,6 +271,7 @@ TEST_F(NdxUpdateTest, RandomInsertsAndRewritesKeepATreeThatMatchesTheModel) {
     EXPECT_EQ(report.entries, records);
     EXPECT_GE(report.depth, 3);
   }
+  EXPECT_GT(lowered, 0);
 }
 
 TEST_F(NdxUpdateTest, PositionIsRecoveredAfterAnUpdate) {

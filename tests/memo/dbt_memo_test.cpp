@@ -156,14 +156,16 @@ TEST(MemoWrap, LoadingWrapsAndReflows) {
       {"soft return at the start adds nothing", "\x8D\nabc", hard({"abc"})},
       {"empty lines are kept", "\r\n\r\nx\r\n", hard({"", "", "x"})},
       {"last line without a line end", "one\r\ntwo", hard({"one", "two"})},
-      {"line feeds alone are dropped", "a\nb\r\n", hard({"ab"})},
+      {"a line feed alone ends a line", "a\nb\r\n", hard({"a", "b"})},
+      {"line feeds alone, Unix style", "one\ntwo\n\nfour", hard({"one", "two", "", "four"})},
+      {"a line feed after CR LF is an empty line", "a\r\n\nb", hard({"a", "", "b"})},
+      {"a carriage return alone ends a line", "a\rb\r\n", hard({"a", "b"})},
   };
   for (uint8_t version : {kIII, kIV}) {
     for (const WrapCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (version == kIII ? " (III)" : " (IV)"));
       dbftest::TempDir dir;
-      dbf::writer::writeDbtFile(dir.file("T.DBT"), layoutOf(version), {c.stored});
-      auto memo = openMemo(dir.file("T"), version);
+      auto memo = memoHolding(dir, version, c.stored);
       memo->loadMemo(1);
       EXPECT_EQ(linesOf(*memo), c.lines);
     }

@@ -12,6 +12,8 @@
 #include "memo/dbase3_memo.h"
 #include "memo/dbase4_memo.h"
 #include "memo/dbt_memo.h"
+#include "support/temp_dir.h"
+#include "writer/dbt_writer.h"
 
 namespace memotest {
 
@@ -134,6 +136,16 @@ inline std::unique_ptr<dbf::DbtMemo> openMemo(const std::string& tableName, uint
   auto memo = dbf::newDbtMemo(tableName, version);
   memo->openMemo();
   return memo;
+}
+
+// A memo file of the layout in `dir` holding the one memo `stored` (its bytes as stored) at block 1,
+// opened.
+inline std::unique_ptr<dbf::DbtMemo> memoHolding(const dbftest::TempDir& dir, uint8_t version,
+                                                 const std::string& stored) {
+  dbf::writer::writeDbtFile(dir.file("T.DBT"),
+                            version == 0x83 ? dbf::writer::DbtLayout::kDbase3 : dbf::writer::DbtLayout::kDbase4,
+                            {stored});
+  return openMemo(dir.file("T"), version);
 }
 
 }  // namespace memotest

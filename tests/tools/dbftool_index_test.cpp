@@ -124,6 +124,47 @@ TEST_F(DbftoolIndexTest, CheckNamesTheFirstDifferenceAndReindexRepairsIt) {
   EXPECT_NE(r.out.find("key expression names no field"), std::string::npos) << r.out << r.err;
 }
 
+// Other readers stop at an interior node without a key: check names it as a difference, and reindex
+// writes a tree without one.
+TEST_F(DbftoolIndexTest, CheckReportsAnInteriorNodeWithoutAKey) {
+  using dbf::ndx::get16;
+  using dbf::ndx::get32;
+  using dbf::ndx::put16;
+  using dbf::ndx::put32;
+  ASSERT_EQ(dbftool(dir, "create-index PEOPLE BYNAME NAME").status, 0);
+  std::string path = dir.file("BYNAME.NDX");
+  std::string file = readAll(path);
+  auto* bytes = reinterpret_cast<uint8_t*>(file.data());
+  const int entrySize = get16(bytes + dbf::ndx::kEntrySizeOffset);
+  const int keyLength = get16(bytes + dbf::ndx::kKeyLengthOffset);
+  ASSERT_EQ(get32(bytes), 5);  // 60 entries: leaves 1 to 4 under root page 5
+  auto entry = [&](int32_t page, int slot) { return bytes + page * 512 + 4 + slot * entrySize; };
+  auto highest = [&](int32_t leaf) { return entry(leaf, get16(bytes + leaf * 512) - 1) + 8; };
+  // Three levels: root 8 over page 6 (leaves 1, 2, 3) and page 7, which holds a trailing entry alone
+  // (leaf 4).
+  file.resize(9 * 512, '\0');
+  bytes = reinterpret_cast<uint8_t*>(file.data());
+  auto link = [&](int32_t page, int slot, int32_t child, const uint8_t* key) {
+    put32(entry(page, slot), child);
+    std::copy(key, key + keyLength, entry(page, slot) + 8);
+  };
+  for (int slot = 0; slot < 3; ++slot) link(6, slot, slot + 1, highest(slot + 1));
+  put16(bytes + 6 * 512, 2);
+  link(7, 0, 4, highest(4));
+  link(8, 0, 6, highest(3));
+  link(8, 1, 7, highest(4));
+  put16(bytes + 8 * 512, 1);
+  put32(bytes, 8);
+  put32(bytes + 4, 9);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(file.data(), static_cast<std::streamsize>(file.size()));
+
+  ToolRun r = dbftool(dir, "check PEOPLE BYNAME");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "BYNAME.NDX: page 7 is an interior node without a key\n");
+  ASSERT_EQ(dbftool(dir, "reindex PEOPLE BYNAME").status, 0);
+  EXPECT_EQ(dbftool(dir, "check PEOPLE BYNAME").status, 0);
+}
+
 TEST_F(DbftoolIndexTest, ListWritesTheListingToAFileOrStandardOutput) {
   ToolRun toFile = dbftool(dir, "list PEOPSAL listing.txt");
   ASSERT_EQ(toFile.status, 0) << toFile.err;
@@ -142,7 +183,7 @@ TEST_F(DbftoolIndexTest, MistakesAndEngineErrorsAreReported) {
     const char* message;
   };
   const Case cases[] = {
-      {"create-index PEOPLE X NOPE", 1006 & 0xFF, "Runtime error 1006"},
+      {"create-index PEOPLE X NOPE", 1, "dbftool create-index: NOPE names no field of the table\n"},
       {"create-index PEOPLE X NAME+CITY+NAME+CITY+NAME+CITY", 1, "at most 100"},
       {"create-index PEOPLE X", 64, "usage: dbftool create-index"},
       {"check PEOPLE MISSING", 2, "Runtime error 2"},

@@ -14,6 +14,8 @@
 namespace dbftool {
 
 constexpr int kExitUsage = 64;  // wrong arguments (as sysexits.h numbers it)
+constexpr int kExitMistake = 1;  // a user's mistake found before anything was done (one line on stderr)
+constexpr int kExitMemoFileMissing = 2;  // the dump went on without the memo file (its run-time error's code)
 // Open mode of the files the inspecting commands read: read access, deny none.
 constexpr uint8_t kOpenReadDenyNone = 0x40;
 

@@ -22,4 +22,13 @@ inline void appendUtf8(std::string& out, std::string_view text) {
 
 inline std::string toUtf8(std::string_view text) { return dbf::writer::cp437ToUtf8(text); }
 
+// Appends the UTF-8 form of `text` with every control byte (0x00-0x1F, 0x7F) written as a visible escape
+// such as \x1b, so that bytes of a table cannot act on a terminal (move the cursor, retitle the window).
+void appendVisibleUtf8(std::string& out, std::string_view text);
+inline std::string toVisibleUtf8(std::string_view text) {
+  std::string out;
+  appendVisibleUtf8(out, text);
+  return out;
+}
+
 }  // namespace dbftool

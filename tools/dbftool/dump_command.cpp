@@ -1,20 +1,29 @@
 // dbftool dump TABLE [--csv]: every record in record-number order with its number, its deleted mark and
-// each field's stored text with the blanks around it removed (memo fields: the memo's text).
+// each field's value as stored: character fields without the blanks that pad them on the right (leading
+// blanks are data), numbers, dates and logicals without the blanks around them, memo fields as the
+// memo's text.
 //
 // The plain form is for people: one block per record, a field per line, memo lines indented under the
-// field. The CSV form is for spreadsheets (csv.h): a header row "recno,deleted," and the field names,
-// then a row per record with its number, "*" or nothing, and the fields.
+// field; on a terminal, control bytes are shown as escapes (\x1b), so a table cannot send escape
+// sequences to it. The CSV form is for spreadsheets (csv.h): a header row "recno,deleted," and the field
+// names, then a row per record with its number, "*" or nothing, and the fields, bytes as they are.
+//
+// A table whose memo file is missing is dumped whole with its memo fields empty; standard error says so
+// and the exit status is 2 (file not found), so a script cannot take the dump for complete. Likewise a
+// memo larger than the memory budget is dumped in part, said on standard error, exit status 203.
 //
 // The table is streamed: one record in the buffer, records read ahead in large blocks, output written
 // in large blocks; memory stays flat whatever the table's size.
+#include <cstdio>
 #include <cstring>
 
+#include "base/runtime_error.h"
 #include "dbftool/command.h"
 #include "dbftool/cp437.h"
 #include "dbftool/csv.h"
 #include "dbftool/memo_text.h"
 #include "dbftool/read_ahead_table.h"
-#include "dbftool/table_name.h"
+#include "platform/standard_streams.h"
 
 namespace dbftool {
 
@@ -25,6 +34,17 @@ std::string_view trimBlanks(std::string_view text) {
   while (first < last && text[first] == ' ') ++first;
   while (last > first && text[last - 1] == ' ') --last;
   return text.substr(first, last - first);
+}
+
+std::string_view trimRightBlanks(std::string_view text) {
+  size_t last = text.size();
+  while (last > 0 && text[last - 1] == ' ') --last;
+  return text.substr(0, last);
+}
+
+// A field's value as the dump shows it (memo fields aside).
+std::string_view storedValue(const dbf::FieldDescriptor& f, std::string_view stored) {
+  return f.type == 'C' ? trimRightBlanks(stored) : trimBlanks(stored);
 }
 
 char* writeNumber(char* out, int32_t n) {
@@ -40,8 +60,8 @@ char* writeNumber(char* out, int32_t n) {
 
 class Dumper {
  public:
-  Dumper(ReadAheadTable& table, const std::string& name, Output& out)
-      : table_(table), memos_(name, table.memoLayout()), out_(out) {
+  Dumper(ReadAheadTable& table, Output& out)
+      : table_(table), memos_(table.fileName, table.memoLayout()), out_(out) {
     for (const dbf::FieldDescriptor& f : table.fields)
       nameWidth_ = std::max(nameWidth_, f.name.substr(0, 10).size());
   }
@@ -73,14 +93,15 @@ class Dumper {
           continue;
         }
         *p++ = ',';
-        p = writeCsvField(p, trimBlanks(table_.fieldBytes(f)));
+        p = writeCsvField(p, storedValue(f, table_.fieldBytes(f)));
       }
       std::memcpy(p, kCsvRecordEnd.data(), kCsvRecordEnd.size());
       out_.advance(p + kCsvRecordEnd.size());
     }
   }
 
-  void plain() {
+  void plain(bool visibleControls) {
+    auto append = visibleControls ? appendVisibleUtf8 : appendUtf8;
     std::string buffer;
     for (table_.goTo(dbf::kMoveFirst); !table_.eof && !table_.bof; table_.goTo(dbf::kMoveNext)) {
       buffer = "Record " + std::to_string(table_.recNo);
@@ -88,7 +109,7 @@ class Dumper {
       for (const dbf::FieldDescriptor& f : table_.fields) {
         std::string name = f.name.substr(0, 10);
         buffer += "  ";
-        appendUtf8(buffer, name);
+        append(buffer, name);
         buffer.append(nameWidth_ - name.size(), ' ');
         buffer += ": ";
         std::string_view text = value(f);
@@ -96,7 +117,7 @@ class Dumper {
         size_t start = 0;
         while (true) {
           size_t end = text.find('\n', start);
-          appendUtf8(buffer, text.substr(start, end == std::string_view::npos ? end : end - start));
+          append(buffer, text.substr(start, end == std::string_view::npos ? end : end - start));
           buffer += '\n';
           if (end == std::string_view::npos || end + 1 == text.size()) break;
           start = end + 1;
@@ -107,10 +128,15 @@ class Dumper {
     }
   }
 
+  // The memo file was missing: every memo was dumped empty.
+  bool memosMissing() const { return memos_.fileMissing(); }
+  const std::string& memoFileName() const { return memos_.fileName(); }
+  int64_t partialMemos() const { return memos_.partialMemos(); }
+
  private:
   std::string_view value(const dbf::FieldDescriptor& f) {
     std::string_view stored = table_.fieldBytes(f);
-    if (f.type != 'M') return trimBlanks(stored);
+    if (f.type != 'M') return storedValue(f, stored);
     memo_ = memos_.text(stored);
     return memo_;
   }
@@ -133,14 +159,25 @@ int runDump(const std::vector<std::string>& args, Output& out) {
     else tables.push_back(a);
   }
   if (tables.size() != 1) return usageError("dump", "give one table");
-  std::string name = tableBaseName(tables[0]);
-  ReadAheadTable table(name);
+  ReadAheadTable table(tables[0]);
   table.openMode = kOpenReadDenyNone;  // nothing is written: read-only files will do
   table.open();
-  Dumper dumper(table, name, out);
+  Dumper dumper(table, out);
   if (csv) dumper.csv();
-  else dumper.plain();
+  else dumper.plain(platform::standardOutputIsTerminal());
   table.close();
+  if (dumper.memosMissing()) {
+    out.flush();
+    std::fprintf(stderr, "dbftool dump: the memo file %s is missing: every memo field was dumped empty\n",
+                 toUtf8(dumper.memoFileName()).c_str());
+    return kExitMemoFileMissing;
+  }
+  if (dumper.partialMemos() > 0) {
+    out.flush();
+    std::fprintf(stderr, "dbftool dump: %lld memos are larger than the memory allows and were dumped in part\n",
+                 static_cast<long long>(dumper.partialMemos()));
+    return dbf::exitStatusFor(dbf::kErrNotEnoughMemory);
+  }
   return 0;
 }
 

@@ -1,11 +1,12 @@
 // dbftool info TABLE: what the table's header says. The record count is the engine's, taken from the
-// file size; when header bytes 4-7 say otherwise that is shown beside it.
+// file size; when header bytes 4-7 say otherwise that is shown beside it. On a terminal, control bytes
+// in the names are shown as escapes.
 #include <cstdio>
 
 #include "dbf/dbf_table.h"
 #include "dbftool/command.h"
 #include "dbftool/cp437.h"
-#include "dbftool/table_name.h"
+#include "platform/standard_streams.h"
 
 namespace dbftool {
 
@@ -37,8 +38,10 @@ std::string rightAligned(long long value, size_t width) {
 
 int runInfo(const std::vector<std::string>& args, Output& out) {
   if (args.size() != 1) return usageError("info", "give one table");
-  dbf::DbfTable table(tableBaseName(args[0]));
+  dbf::DbfTable table(args[0]);
   table.openMode = kOpenReadDenyNone;  // nothing is written: read-only files will do
+  bool terminal = platform::standardOutputIsTerminal();
+  auto shown = [terminal](std::string_view text) { return terminal ? toVisibleUtf8(text) : toUtf8(text); };
   table.open();
   int32_t records = table.countRecords();
   uint32_t headerCount = dbf::readLe32(&table.header[4]);
@@ -46,7 +49,7 @@ int runInfo(const std::vector<std::string>& args, Output& out) {
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + table.header[1], table.header[2],
                 table.header[3]);
 
-  out << "Table        " << toUtf8(table.fileName) << '\n';
+  out << "Table        " << shown(table.fileName) << '\n';
   out << "Version      " << versionText(table.version) << '\n';
   out << "Last update  " << date << '\n';
   out << "Records      " << static_cast<long long>(records);
@@ -58,7 +61,7 @@ int runInfo(const std::vector<std::string>& args, Output& out) {
   out << "Fields       " << static_cast<long long>(table.fieldCount) << "\n\n";
   out << "    #  Name        Type  Length  Decimals\n";
   for (int n = 1; n <= table.fieldCount; ++n) {
-    out << rightAligned(n, 5) << "  " << padTo(toUtf8(table.fieldName(n)), 10) << "  ";
+    out << rightAligned(n, 5) << "  " << padTo(shown(table.fieldName(n)), 10) << "  ";
     char type = table.fieldType(n);
     out << padTo(std::string(1, type >= 32 && type < 127 ? type : '?'), 4);
     out << rightAligned(table.fieldLen(n), 8) << rightAligned(table.fieldDec(n), 10) << '\n';

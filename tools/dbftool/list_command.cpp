@@ -1,11 +1,15 @@
 // dbftool list INDEX [FILE]: the text listing of an index (its header values, the depth of its tree and
-// every node page with its entries, lines ended by CR LF) into FILE, or to standard output.
+// every node page with its entries, lines ended by CR LF) into FILE, or to standard output. A FILE that
+// is the index itself is refused (exit status 1) before anything is written: creating the listing
+// would empty the index it is about to list.
+#include <cstdio>
 #include <filesystem>
 
 #include "dbftool/command.h"
-#include "dbftool/table_name.h"
+#include "dbftool/cp437.h"
 #include "index/ndx_index.h"
 #include "platform/dos_file.h"
+#include "platform/file_names.h"
 #include "util/text.h"
 
 namespace dbftool {
@@ -32,8 +36,13 @@ void copyOut(const std::string& path, Output& out) {
 
 int runList(const std::vector<std::string>& args, Output& out) {
   if (args.empty() || args.size() > 2) return usageError("list", "give an index and at most one file");
-  dbf::NdxIndex index(indexBaseName(args[0]));
+  dbf::NdxIndex index(args[0]);
   if (args.size() == 2) {
+    if (platform::sameFile(args[1], index.fileName)) {
+      std::fprintf(stderr, "dbftool list: %s is the index being listed; give another file for the listing\n",
+                   toUtf8(args[1]).c_str());
+      return kExitMistake;
+    }
     index.writeListing(args[1]);
     return 0;
   }

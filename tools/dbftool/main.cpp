@@ -7,9 +7,13 @@
 //   dbftool check TABLE INDEX...                  each index checked against the table
 //   dbftool list INDEX [FILE]                     the text listing of an index
 //
-// TABLE is named as in the program: with or without ".DBF", in any case (INDEX likewise with or without
-// ".NDX"). Engine failures end the tool as they end the program: "Runtime error N" and the explaining
-// line on stderr, exit status N.
+// TABLE and INDEX are named as in the program (platform/file_names.h): a name that exists as given is
+// that file; a name with an extension is taken as is; one without gets ".DBF" (".NDX"); a name that
+// matches no file exactly is found without regard to case. Exit statuses: 0 done; 64 wrong arguments (an
+// empty name included); 1 a mistake found before anything was written (a key expression that would not
+// mean what it says, an output file that is an input), or an index that does not agree with its table;
+// engine failures end the tool as they end the program: "Runtime error N" and the explaining line on
+// stderr, exit status N.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -66,12 +70,16 @@ int main(int argc, char** argv) {
     printHelp(stderr);
     return kExitUsage;
   }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  for (const std::string& a : args) {
+    if (a.empty()) return usageError(command->name, "an argument is empty");
+  }
   dbf::DataFile::initLayer();
   dbf::initDateSettings();
   dbf::PagedList::initLayer();  // an index build's spill file is erased at exit
   Output out(stdout);
   try {
-    int status = command->run(std::vector<std::string>(argv + 2, argv + argc), out);
+    int status = command->run(args, out);
     out.flush();
     dbf::runExitHooks();
     return status;

@@ -5,16 +5,22 @@
 
 namespace dbftool {
 
+MemoText::MemoText(const std::string& tableFile, uint8_t memoLayout) {
+  if (memoLayout == 0) return;
+  memo_ = dbf::newDbtMemo(tableFile, memoLayout, dbf::MissingMemoFile::kReadAsEmpty);
+  if (memo_) memo_->openMode = kOpenReadDenyNone;  // memos are only read
+}
+
 std::string MemoText::text(std::string_view storedField) {
-  if (layout_ == 0) return {};
+  if (!memo_) return {};
   int32_t block = dbf::textToLong(dbf::trimRight(std::string(storedField)));
   if (block <= 0) return {};
-  if (!memo_) {
-    memo_ = dbf::newDbtMemo(tableName_, layout_);
-    memo_->openMode = kOpenReadDenyNone;  // memos are only read
+  if (!opened_) {
     memo_->openMemo();
+    opened_ = true;
   }
   memo_->loadMemo(block);
+  if (memo_->truncated) ++partialMemos_;
   std::string result;
   for (int i = 0, n = memo_->lineCount(); i < n; ++i) {
     result += memo_->getLine(i);

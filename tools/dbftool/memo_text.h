@@ -5,8 +5,10 @@
 // line feed. So a memo's paragraphs come out as stored, each line ended by a line feed (the end of a
 // memo included), and a soft return stored in the file joins its two lines with a blank.
 //
-// The memo file is opened at the first memo field read. A table whose version byte names no memo
-// layout (0x03, 0xF5) has no memo file: its memo fields read as empty.
+// The memo file (the table's companion ".DBT") is bound at construction and opened at the first memo
+// read. A missing memo file is no error here: every memo reads as empty and fileMissing() says so. A
+// table whose version byte names no memo layout (0x03, 0xF5) has no memo file: its memo fields read as
+// empty. A memo larger than the memory budget reads as the part that fits; partialMemos() counts them.
 #pragma once
 
 #include <memory>
@@ -20,16 +22,21 @@ namespace dbftool {
 
 class MemoText {
  public:
-  // `tableName` without extension; the memo file is that name + ".DBT".
-  MemoText(const std::string& tableName, uint8_t memoLayout) : tableName_(tableName), layout_(memoLayout) {}
+  // `tableFile` is the table's file name.
+  MemoText(const std::string& tableFile, uint8_t memoLayout);
 
   // The text of the memo a memo field's stored text names (code page 437 bytes); empty for none.
   std::string text(std::string_view storedField);
 
+  bool fileMissing() const { return memo_ && memo_->fileMissing(); }
+  const std::string& fileName() const { return memo_ ? memo_->fileName : noName_; }
+  int64_t partialMemos() const { return partialMemos_; }
+
  private:
-  std::string tableName_;
-  uint8_t layout_;
   std::unique_ptr<dbf::DbtMemo> memo_;
+  bool opened_ = false;
+  int64_t partialMemos_ = 0;
+  std::string noName_;
 };
 
 }  // namespace dbftool

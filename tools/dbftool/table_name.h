@@ -1,16 +1,14 @@
-// File names as the engine takes them: the path without its extension (".DBF" for tables, ".NDX" for
-// indexes). The user may give the name with or without the extension, in any case; the file itself is
-// found without regard to case.
+// File names in dbftool: every name goes to the engine as the user gave it, and the engine's one naming
+// rule (platform/file_names.h) finds the file, as in the program: a name that exists as given is that
+// file; a name with an extension is taken as is; one without gets ".DBF" or ".NDX". This helper only
+// says how a report names what the user gave.
 #pragma once
 
 #include <string>
 
 namespace dbftool {
 
-// `argument` without a trailing `extension` (compared without regard to case).
-std::string withoutExtension(const std::string& argument, const std::string& extension);
-
-inline std::string tableBaseName(const std::string& argument) { return withoutExtension(argument, ".dbf"); }
-inline std::string indexBaseName(const std::string& argument) { return withoutExtension(argument, ".ndx"); }
+// An index as the user named it, with ".NDX" added when the name has no extension.
+std::string indexLabel(const std::string& argument);
 
 }  // namespace dbftool

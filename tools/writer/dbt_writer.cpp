@@ -10,7 +10,7 @@ namespace dbf::writer {
 
 namespace {
 
-constexpr size_t kBlock = 512;
+constexpr size_t kHeaderBytes = 512;
 
 void put32(std::string& image, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -23,12 +23,15 @@ void put16(std::string& image, size_t at, uint16_t value) {
 
 }  // namespace
 
-DbtWriter::DbtWriter(const std::string& path, DbtLayout layout)
-    : path_(path), layout_(layout), file_(std::make_unique<platform::DosFile>()) {
+DbtWriter::DbtWriter(const std::string& path, DbtLayout layout, uint32_t blockSize)
+    : path_(path), layout_(layout), blockSize_(blockSize), file_(std::make_unique<platform::DosFile>()) {
+  if (blockSize_ < 64 || blockSize_ > 65535 || (layout_ == DbtLayout::kDbase3 && blockSize_ != 512))
+    throw std::runtime_error("memo file " + path_ + ": no such block size for its layout");
+  nextBlock_ = static_cast<uint32_t>((kHeaderBytes + blockSize_ - 1) / blockSize_);
   if (file_->create(path_, platform::kOpenReadWriteCompat) != 0)
     throw std::runtime_error("cannot create memo file " + path_);
   // A header in place at once, so an unfinished file still has one.
-  std::string header(kBlock, '\0');
+  std::string header(size_t{nextBlock_} * blockSize_, '\0');
   size_t put = 0;
   if (file_->writeAt(0, header.data(), header.size(), put) != 0 || put != header.size())
     throw std::runtime_error("cannot write memo file " + path_);
@@ -48,7 +51,7 @@ uint32_t DbtWriter::add(const std::string& text) {
   if (layout_ == DbtLayout::kDbase3) {
     image = text + "\x1A\x1A";
     // When the text leaves exactly one byte of its last block, that byte takes the only end mark.
-    if (image.size() % kBlock == 1) image.pop_back();
+    if (image.size() % blockSize_ == 1) image.pop_back();
   } else {
     image.assign(8, '\0');
     put16(image, 0, 0xFFFF);
@@ -56,12 +59,12 @@ uint32_t DbtWriter::add(const std::string& text) {
     put32(image, 4, static_cast<uint32_t>(text.size() + 8));
     image += text;
   }
-  // Whole blocks, the rest zero: (n div 512) + 1 blocks for n bytes of text (+ 8 for dBASE IV).
-  size_t blocks = (layout_ == DbtLayout::kDbase3 ? text.size() : text.size() + 8) / kBlock + 1;
-  image.resize(blocks * kBlock, '\0');
+  // Whole blocks, the rest zero: (n div size) + 1 blocks for n bytes of text (+ 8 for dBASE IV).
+  size_t blocks = (layout_ == DbtLayout::kDbase3 ? text.size() : text.size() + 8) / blockSize_ + 1;
+  image.resize(blocks * blockSize_, '\0');
   uint32_t first = nextBlock_;
   size_t put = 0;
-  if (file_->writeAt(static_cast<uint64_t>(first) * kBlock, image.data(), image.size(), put) != 0 ||
+  if (file_->writeAt(static_cast<uint64_t>(first) * blockSize_, image.data(), image.size(), put) != 0 ||
       put != image.size())
     throw std::runtime_error("cannot write memo file " + path_);
   nextBlock_ += static_cast<uint32_t>(blocks);
@@ -71,12 +74,12 @@ uint32_t DbtWriter::add(const std::string& text) {
 void DbtWriter::finish() {
   if (finished_) return;
   finished_ = true;
-  std::string header(kBlock, '\0');
+  std::string header(kHeaderBytes, '\0');
   put32(header, 0, nextBlock_);
   if (layout_ == DbtLayout::kDbase3) {
     header[16] = 0x03;  // dBASE III writes its version here
   } else {
-    put16(header, 20, static_cast<uint16_t>(kBlock));  // block size, read by other dBASE IV readers
+    put16(header, 20, static_cast<uint16_t>(blockSize_));  // block size, read by other dBASE IV readers
   }
   size_t put = 0;
   int rc = file_->writeAt(0, header.data(), header.size(), put);
@@ -86,8 +89,8 @@ void DbtWriter::finish() {
 }
 
 std::vector<uint32_t> writeDbtFile(const std::string& path, DbtLayout layout,
-                                   const std::vector<std::string>& texts) {
-  DbtWriter writer(path, layout);
+                                   const std::vector<std::string>& texts, uint32_t blockSize) {
+  DbtWriter writer(path, layout, blockSize);
   std::vector<uint32_t> blocks;
   blocks.reserve(texts.size());
   for (const std::string& text : texts) blocks.push_back(writer.add(text));

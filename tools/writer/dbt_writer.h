@@ -7,7 +7,9 @@
 //     offset 8 and the 32-bit length (text + 8); the text follows, the rest of the last block zero.
 // Block 0 is the header: bytes 0-3 hold the next free block (for dBASE IV also the head of the free
 // chain, which is the end of the file here since nothing is freed); the dBASE IV header also carries
-// the block size 512 at bytes 20-21. Memos are written one after the other from block 1.
+// the block size at bytes 20-21. dBASE III blocks are 512 bytes; dBASE IV blocks may be of another size
+// (1024, 2048, ... as dBASE IV's SET BLOCKSIZE gives them). The header takes 512 bytes, or one block
+// when blocks are larger; memos are written one after the other from the first block after it.
 //
 // Texts are the bytes as stored (code page 437, lines ended by CR LF, a soft return as 8D 0A). An empty
 // text gets no block: its block number is 0, which a memo field reads as "no memo".
@@ -36,7 +38,8 @@ enum class DbtLayout : uint8_t {
 
 class DbtWriter {
  public:
-  DbtWriter(const std::string& path, DbtLayout layout);
+  // `blockSize` other than 512 is for the dBASE IV layout only (at least 64 bytes).
+  DbtWriter(const std::string& path, DbtLayout layout, uint32_t blockSize = 512);
   ~DbtWriter();  // finishes the file when finish() was not called (errors are swallowed there)
   DbtWriter(const DbtWriter&) = delete;
   DbtWriter& operator=(const DbtWriter&) = delete;
@@ -51,6 +54,7 @@ class DbtWriter {
  private:
   std::string path_;
   DbtLayout layout_;
+  uint32_t blockSize_;
   std::unique_ptr<platform::DosFile> file_;
   uint32_t nextBlock_ = 1;
   bool finished_ = false;
@@ -58,7 +62,7 @@ class DbtWriter {
 
 // Writes a whole memo file at once; answers the block number of each text (0 for empty texts).
 std::vector<uint32_t> writeDbtFile(const std::string& path, DbtLayout layout,
-                                   const std::vector<std::string>& texts);
+                                   const std::vector<std::string>& texts, uint32_t blockSize = 512);
 
 // The memo field's stored form of a block number: 10 characters, right-aligned, blank for 0.
 std::string memoFieldText(uint32_t block);
