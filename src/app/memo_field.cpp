@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "app/record_form.h"
-#include "app/table_access.h"
 #include "areas/work_areas.h"
 #include "platform/console.h"
 #include "ui/memo_editor.h"
@@ -29,7 +28,9 @@ const std::string kNoMemo = "---memo---";
 const std::string kHasMemo = "---MEMO---";
 
 // An empty memo line list, made as the memo object makes its own.
-std::unique_ptr<StringItemCollection> newLineList() { return std::make_unique<StringItemCollection>(50, 10); }
+std::unique_ptr<StringItemCollection> newLineList() {
+  return std::make_unique<StringItemCollection>(50, 10, DbtMemo::kMaxMemoLines);
+}
 
 }  // namespace
 
@@ -74,7 +75,7 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
   } else {
     areas::readMemo(name);
     if (memo != nullptr && memo->lines != nullptr) {
-      if (memoTruncated(*memo)) {
+      if (memo->truncated) {
         canEdit = false;
         showMessage({"This memo is too large to edit here: it is shown read-only."});
       }

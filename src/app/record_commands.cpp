@@ -7,7 +7,6 @@
 // Escape leaves without appending the form shown. Afterwards the last record of the table is current.
 // In both, " Save before exit? " answered yes writes (or appends) the record and leaves.
 #include "app/main_program.h"
-#include "app/table_access.h"
 #include "areas/work_areas.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
@@ -16,7 +15,7 @@ namespace dbf {
 
 void MainProgram::editRecords() {
   drawMainScreen();
-  form.formEditable = tableWritable(areas::currentTable());
+  form.formEditable = areas::currentTable().writable();
   if (areas::recNo() < 1) {
     areas::goTop();
   } else {
@@ -34,7 +33,7 @@ void MainProgram::editRecords() {
 }
 
 void MainProgram::appendRecords() {
-  if (!tableWritable(areas::currentTable())) {
+  if (!areas::currentTable().writable()) {
     showMessage({"The table is open read-only: records cannot be appended."});
     drawMainScreen();
     return;

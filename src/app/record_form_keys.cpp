@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/record_form.h"
-#include "app/table_access.h"
 #include "areas/work_areas.h"
 #include "dbf/dbf_layout.h"
 #include "platform/console.h"
@@ -53,7 +52,7 @@ void RecordForm::drawForm() {
 
 bool RecordForm::run() {
   AreaTable& table = areas::currentTable();
-  tableWritable_ = tableWritable(table);
+  tableWritable_ = table.writable();
   noRecord_ = !(table.recNo < 0 || (table.recNo >= 1 && !table.eof));
   formActive = true;
   recordChanged = false;
