@@ -7,7 +7,10 @@
 // the name to the right, and the name is then cut from the front to what is left of the bar.
 //
 // Field lines: the name right-aligned to end in column 10, ":" and a space, the value from column 13 cut to
-// the room left on the line (a wider field scrolls within its line while edited).
+// the room left on the line (a wider field scrolls within its line while edited). A memo field shows
+// "---MEMO---" when it names a memo or a memo was typed into it in this form, "---memo---" otherwise.
+// When there is no record (an empty table, the end of the table) the position reads "EOF" and the first
+// line says so instead of showing fields.
 #include "app/record_form.h"
 
 #include <algorithm>
@@ -27,17 +30,26 @@ constexpr int kHelpColumn = 31;
 constexpr int kNameColumn = 40;
 constexpr int kNameRoom = 36;
 const std::string kHelpMark = "\xB3" "F1-Help" "\xB3";
+const std::string kNoRecordText = "There is no record here. Press Escape to leave.";
 
-std::string modeText(const RecordForm& form) {
+std::string modeText(const RecordForm& form, bool noRecord) {
   const std::string count = std::to_string(areas::recCount());
-  if (!form.formEditable) return "Display " + std::to_string(areas::recNo()) + "/" + count;
+  const std::string position = noRecord ? "EOF" : std::to_string(areas::recNo());
+  if (!form.formEditable) return "Display " + position + "/" + count;
   if (areas::recNo() < 0) return "Append EOF/" + count;
-  return "Update " + std::to_string(areas::recNo()) + "/" + count;
+  return "Update " + position + "/" + count;
 }
 
 void writeAt(int column, int line, const std::string& text) {
   platform::moveCursor(column, line);
   platform::writeText(text);
+}
+
+// `text` cut to the room left on its line from column x of the window, short of the last column.
+std::string fitLine(std::string text, int x) {
+  const int room = std::max(platform::windowRight() - platform::windowLeft() + 1 - x, 0);
+  if (static_cast<int>(text.size()) > room) text.resize(static_cast<size_t>(room));
+  return text;
 }
 
 }  // namespace
@@ -66,9 +78,13 @@ void RecordForm::drawStatusLine(const std::string& mode, bool deletedMark) {
 }
 
 void RecordForm::displayRecord() {
-  drawStatusLine(modeText(*this), areas::deleted());
+  drawStatusLine(modeText(*this, noRecord_), areas::deleted());
   useNormalColours();
   if (statusOnly) return;
+  if (noRecord_) {
+    writeAt(kValueColumn, 1, kNoRecordText);
+    return;
+  }
   const int fields = areas::fieldCount();
   if (fields < formRows) formRows = fields;
   for (int i = formTop, line = 1; i <= formTop + formRows - 1 && i <= fields; ++i, ++line) {
@@ -84,7 +100,6 @@ void RecordForm::displayField(const std::string& name, const std::string& label,
   const std::string text = trimRight(areas::getField(name));
   const int n = areas::fieldNumber(name);
   fieldWidth = areas::fieldLen(n);
-  const int room = std::max(platform::windowRight() - platform::windowLeft() + 1 - valueColumn, 0);
   std::string shown;
   switch (areas::fieldType(n)) {
     case 'C':
@@ -92,16 +107,14 @@ void RecordForm::displayField(const std::string& name, const std::string& label,
     case 'D': shown = areas::dayToDateText(areas::dateTextToDay(text)); break;
     case 'N':
     case 'F': shown = padLeft(text.empty() ? "0" : text, fieldWidth); break;
-    case 'M': shown = text.empty() ? "---memo---" : "---MEMO---"; break;
+    case 'M': shown = memoMarker(name); break;
     default: return;  // a type the form cannot show: only the label
   }
-  if (static_cast<int>(shown.size()) > room) shown.resize(static_cast<size_t>(room));
-  writeAt(valueColumn, y, shown);
+  writeAt(valueColumn, y, fitLine(shown, valueColumn));
 }
 
-// The key loop and the field inputs are still to come: until then the form only shows the record.
-bool RecordForm::run() { return false; }
-
-bool RecordForm::runAppend(bool /*blankFirst*/) { return false; }
+void RecordForm::writeValue(const std::string& text, int x, int y) {
+  writeAt(x, y, fitLine(padRight(text, fieldWidth), x));
+}
 
 }  // namespace dbf

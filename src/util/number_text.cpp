@@ -100,7 +100,7 @@ int32_t textToLong(const std::string& text) {
              : 0;
 }
 
-double textToReal(const std::string& text) {
+bool readReal(const std::string& text, double& result) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -115,21 +115,27 @@ double textToReal(const std::string& text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) fraction.push_back(text[i]);
     if (!fraction.empty()) number += (number.empty() ? "0." : ".") + fraction;
   }
-  if (digits == 0) return 0;
+  if (digits == 0) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     std::string exponent = "e";
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent.push_back(text[i++]);
     size_t expDigits = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++expDigits) exponent.push_back(text[i]);
-    if (expDigits == 0) return 0;
+    if (expDigits == 0) return false;
     number += exponent;
   }
-  if (i != text.size()) return 0;
+  if (i != text.size()) return false;
   double value = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) return 0;
-  return negative ? -value : value;
+  if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) return false;
+  result = negative ? -value : value;
+  return true;
+}
+
+double textToReal(const std::string& text) {
+  double value = 0;
+  return readReal(text, value) ? value : 0;
 }
 
 }  // namespace dbf

@@ -64,6 +64,8 @@ int32_t textToLong(const std::string& text);
 // Leading spaces, an optional sign, digits with an optional decimal point, an optional exponent
 // ("1.5E3"); anything else, trailing spaces included, gives 0, as does a value beyond the double range.
 double textToReal(const std::string& text);
+// The same syntax, telling whether the text reads: true and the value, or false (value unchanged).
+bool readReal(const std::string& text, double& value);
 
 // "T" or "F".
 std::string boolToText(bool value);

@@ -20,9 +20,9 @@ class FileDialogTest : public ::testing::Test {
   void SetUp() override {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
-    demo_ = fs::canonical(dir_.path()).string() + "/demo";
-    ToolRun made = runTool(dir_, toolBinary("DEMOGEN_BIN", "demogen"), "demo");
-    ASSERT_EQ(made.status, 0) << made.err;
+    std::string why;
+    demo_ = writeDemoFolder(dir_, why);
+    ASSERT_FALSE(demo_.empty()) << why;
     fs::create_directory(demo_ + "/archive");
     fs::copy_file(demo_ + "/CUSTNAME.NDX", demo_ + "/archive/OLDNAME.NDX");
   }

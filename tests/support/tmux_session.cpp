@@ -162,6 +162,12 @@ const std::string kMenuBar = " File    Index   Edit    Append  Browse  Quit";
 
 bool tmuxAvailable() { return !runCommand("command -v tmux").empty(); }
 
+std::string writeDemoFolder(const TempDir& dir, std::string& why) {
+  ToolRun made = runTool(dir, toolBinary("DEMOGEN_BIN", "demogen"), "demo");
+  why = made.err;
+  return made.status == 0 ? std::filesystem::canonical(dir.path() + "/demo").string() : std::string();
+}
+
 bool menuShown(const TmuxSession& t) {
   auto lines = t.lines();
   return lines.size() >= 25 && lines[24].rfind(kMenuBar, 0) == 0;

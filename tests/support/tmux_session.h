@@ -19,6 +19,11 @@ std::string shellQuoted(const std::string& s);
 std::string runCommand(const std::string& command);
 bool tmuxAvailable();
 
+class TempDir;
+// Writes the demo tables (demogen) into <dir>/demo and answers that folder's canonical path; "" when
+// demogen failed, with what it said in `why`.
+std::string writeDemoFolder(const TempDir& dir, std::string& why);
+
 bool waitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds deadline = std::chrono::milliseconds(10000));
 

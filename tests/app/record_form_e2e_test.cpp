@@ -1,0 +1,174 @@
+// End to end: editing by hand in the real program (tmux, 80 x 25) on a copy of the demo folder, with the
+// table and its name index named on the command line. One record is edited (a character, a numeric, a
+// date, a logical and a memo field), two are appended (one with a memo), one is deleted with F9; then
+// `dbftool dump` shows exactly those changes and `dbftool check` finds the name index consistent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "support/tmux_session.h"
+#include "support/tool_run.h"
+
+namespace {
+
+using namespace dbftest;
+namespace fs = std::filesystem;
+
+// `dbftool dump` as record number -> its block of lines (the "Record n" line included).
+std::map<int, std::string> dumpByRecord(const std::string& dump) {
+  std::map<int, std::string> records;
+  std::istringstream in(dump);
+  std::string line;
+  int current = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("Record ", 0) == 0) current = std::stoi(line.substr(7));
+    records[current] += line + "\n";
+  }
+  return records;
+}
+
+// The value of `field` in a record's block (the first line only).
+std::string fieldOf(const std::string& block, const std::string& field) {
+  std::istringstream in(block);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string label = "  " + field;
+    if (line.rfind(label, 0) == 0 && line.find(": ") != std::string::npos) return line.substr(line.find(": ") + 2);
+  }
+  return "";
+}
+
+class RecordFormE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
+    std::string why;
+    demo_ = writeDemoFolder(dir_, why);
+    ASSERT_FALSE(demo_.empty()) << why;
+  }
+
+  std::string dump() const {
+    ToolRun run = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"), "dump demo/CUSTOMER");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  }
+
+  static std::string line(const TmuxSession& t, int n) {
+    auto lines = t.lines();
+    return static_cast<int>(lines.size()) >= n ? lines[n - 1] : "";
+  }
+  static bool statusHas(const TmuxSession& t, const std::string& text) {
+    return line(t, 25).find(text) != std::string::npos;
+  }
+  // The record number the status line shows ("Update 17/200" gives 17), 0 when none.
+  static int shownRecord(const TmuxSession& t) {
+    const std::string status = line(t, 25);
+    const size_t at = status.find("Update ");
+    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 7);
+  }
+  static bool memoEditorShown(const TmuxSession& t) { return line(t, 25).rfind(" F10 to Quit", 0) == 0; }
+  static bool promptShown(const TmuxSession& t) { return line(t, 7).find("NOTES:   Edit ? N") != std::string::npos; }
+
+  dbftest::TempDir dir_;
+  std::string demo_;
+};
+
+TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
+  const std::map<int, std::string> before = dumpByRecord(dump());
+  ASSERT_EQ(before.size(), 200u);
+  int edited = 0, deleted = 0;
+  {
+    TmuxSession t(demo_, "", 80, 25, {"CUSTOMER.DBF", "CUSTNAME.NDX"});
+    ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+
+    // Edit: the first record in name order.
+    t.sendKeys("Right Right Enter");
+    ASSERT_TRUE(waitFor([&] { return shownRecord(t) > 0 && line(t, 1).find("CUSTNO:") != std::string::npos; }))
+        << t.capture();
+    edited = shownRecord(t);
+    t.sendKeys("4242 Enter 'Aaron Edited' Enter Enter 03152001 Enter n");
+    ASSERT_TRUE(waitFor([&] { return promptShown(t); })) << t.capture();
+    t.sendKeys("y");
+    ASSERT_TRUE(waitFor([&] { return memoEditorShown(t); })) << t.capture();
+    t.sendKeys("'E2E ' F10");
+    ASSERT_TRUE(waitFor([&] { return promptShown(t); })) << t.capture();
+    t.sendKeys("F10");  // written; the next record in name order is shown
+    ASSERT_TRUE(waitFor([&] { return shownRecord(t) > 0 && shownRecord(t) != edited; })) << t.capture();
+    t.sendKeys("Escape");
+    ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+
+    // Append: two records, the first with a memo, then Escape on the third form.
+    t.sendKeys("Right Right Right Enter");
+    ASSERT_TRUE(waitFor([&] { return statusHas(t, "Append EOF/200"); })) << t.capture();
+    t.sendKeys("7001 Enter 'Zed Appended' Enter Enter Enter Enter Enter y");
+    ASSERT_TRUE(waitFor([&] { return memoEditorShown(t); })) << t.capture();
+    t.sendKeys("'New memo' F10");
+    ASSERT_TRUE(waitFor([&] { return promptShown(t); })) << t.capture();
+    t.sendKeys("F10");
+    ASSERT_TRUE(waitFor([&] { return statusHas(t, "Append EOF/201"); })) << t.capture();
+    t.sendKeys("7002 Enter 'Yan Second' F10");
+    ASSERT_TRUE(waitFor([&] { return statusHas(t, "Append EOF/202"); })) << t.capture();
+    t.sendKeys("Escape");
+    ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+
+    // Edit again: it starts on the record Append left current (the last), and moves on in name order to
+    // a record of the demo not yet deleted; F9 on it.
+    t.sendKeys("Right Right Enter");
+    ASSERT_TRUE(waitFor([&] { return shownRecord(t) == 202; })) << t.capture();
+    for (int tries = 0; tries < 10 && deleted == 0; ++tries) {
+      const int from = shownRecord(t);
+      t.sendKeys("F10");
+      ASSERT_TRUE(waitFor([&] { return shownRecord(t) > 0 && shownRecord(t) != from; })) << t.capture();
+      if (shownRecord(t) <= 200 && !statusHas(t, "Deleted")) deleted = shownRecord(t);
+    }
+    ASSERT_NE(deleted, 0);
+    t.sendKeys("F9");
+    ASSERT_TRUE(waitFor([&] { return statusHas(t, "Deleted"); })) << t.capture();
+    t.sendKeys("Escape");
+    ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+
+    t.sendKeys("End Enter");  // Quit
+    ASSERT_TRUE(waitFor([&] { return t.finished(); })) << t.capture();
+    EXPECT_EQ(t.exitStatus(), 0);
+    EXPECT_EQ(t.spillFiles(), 0);
+  }
+
+  std::map<int, std::string> after = dumpByRecord(dump());
+  ASSERT_EQ(after.size(), 202u);
+  for (int n = 1; n <= 200; ++n) {
+    if (n == edited || n == deleted) continue;
+    EXPECT_EQ(after[n], before.at(n)) << "record " << n << " was not to change";
+  }
+  // The edited record: its five fields, the rest as it was.
+  const std::string& old = before.at(edited);
+  const std::string& now = after[edited];
+  EXPECT_EQ(fieldOf(now, "CUSTNO"), "4242");
+  EXPECT_EQ(fieldOf(now, "NAME"), "Aaron Edited");
+  EXPECT_EQ(fieldOf(now, "CITY"), fieldOf(old, "CITY"));
+  EXPECT_EQ(fieldOf(now, "SINCE"), "20010315");
+  EXPECT_EQ(fieldOf(now, "BALANCE"), fieldOf(old, "BALANCE"));
+  EXPECT_EQ(fieldOf(now, "ACTIVE"), "F");
+  const std::string oldNotes = old.substr(old.find("  NOTES  : ") + 11);
+  EXPECT_EQ(now.substr(now.find("  NOTES  : ") + 11), "E2E " + oldNotes);
+  // The deleted record: only its mark.
+  const std::string& wasShown = before.at(deleted);
+  EXPECT_EQ(after[deleted], "Record " + std::to_string(deleted) + " (deleted)" + wasShown.substr(wasShown.find('\n')));
+  // The appended records.
+  EXPECT_EQ(fieldOf(after[201], "CUSTNO"), "7001");
+  EXPECT_EQ(fieldOf(after[201], "NAME"), "Zed Appended");
+  EXPECT_EQ(fieldOf(after[201], "NOTES"), "New memo");
+  EXPECT_EQ(after[202], "Record 202\n  CUSTNO : 7002\n  NAME   : Yan Second\n  CITY   : \n  SINCE  : \n"
+                        "  BALANCE: \n  ACTIVE : \n  NOTES  : \n");
+
+  // The index the program had open is current (the demo's other indexes were not open, so not kept).
+  ToolRun check = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"), "check demo/CUSTOMER demo/CUSTNAME");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+}  // namespace
