@@ -185,14 +185,20 @@ void BrowseView::editHighlighted() {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  form_.formEditable = true;
+  // A table that may not be written is shown in the form, not edited (as Edit does).
+  form_.formEditable = areas::currentTable().writable();
   form_.statusOnly = false;
   rows->goToRow(row);
   // A record left unchanged is not written: writing it back would undo what another program saved
   // meanwhile.
-  if (form_.run() && form_.recordChanged) areas::writeRecord();
+  const bool save = form_.run();
+  if (save && form_.recordChanged) areas::writeRecord();
   // Read again in any case: the form may have marked it deleted, and Escape leaves edits in the buffer.
   rows->refreshRow(row);
+  if (save && form_.foundRecord != 0) {  // Ctrl+F in the form: the page that starts with the record found
+    areas::goTo(form_.foundRecord);
+    cursorLine = rows->loadRowsFromCurrent() + 2;
+  }
   form_.formLine = 0;
   form_.statusOnly = true;
   form_.formEditable = false;

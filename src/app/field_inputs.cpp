@@ -73,6 +73,7 @@ void RecordForm::editTextField(FieldInput& field, int x, int y) {
   } else {
     for (;;) {
       editor.editExitKeys = kFieldExitKeys;
+      editor.controlExitKeys = fieldControlExitKeys();
       editor.viewWidth = platform::windowRight() - platform::windowLeft() + 1 - x;
       const std::string result = editor.lineInput(field.text, x, y, fieldWidth);
       if (!editor.inputEscaped) {

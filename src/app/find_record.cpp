@@ -49,30 +49,33 @@ std::string askForKey(int line) {
   return text;
 }
 
-bool findRecordByKey(const std::string& typed) {
-  AreaTable& table = areas::currentTable();
-  TableIndex* index = table.master();
-  if (index == nullptr || typed.empty()) return false;
+int32_t findKeyRecord(const std::string& typed) {
+  TableIndex* index = areas::currentTable().master();
+  if (index == nullptr || typed.empty()) return 0;
   std::string key = typed;
   switch (index->keyType()) {
     case 'N': {
       key = trimLeft(trimRight(typed));
       uint8_t bytes[kNumericKeyBytes];
-      if (key.empty() || encodeNumber(key, bytes) != 0) return false;
+      if (key.empty() || encodeNumber(key, bytes) != 0) return 0;
       break;
     }
     case 'D': {
       DayNumber day = textToDay(trimLeft(trimRight(typed)));
-      if (day <= 0) return false;
+      if (day <= 0) return 0;
       key = dayToStored(day);  // both kinds of date index take the stored digits
       break;
     }
     default:
       break;
   }
-  int32_t recNo = index->findOrStay(key);
+  return index->findOrStay(key);
+}
+
+bool findRecordByKey(const std::string& typed) {
+  const int32_t recNo = findKeyRecord(typed);
   if (recNo == 0) return false;
-  table.goTo(recNo);  // a record number reads that record; the index stays on its entry
+  areas::currentTable().goTo(recNo);  // a record number reads that record; the index stays on its entry
   return true;
 }
 

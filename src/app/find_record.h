@@ -20,6 +20,11 @@ constexpr uint8_t kKeyFindRecord = 6;
 // was typed. The caller redraws the line.
 std::string askForKey(int line);
 
+// The first record whose key in the active index begins with `typed` (character keys) or has its value
+// (numeric and date keys), with the index on its entry; no record is read. 0, with the index where it
+// was, when there is none, when `typed` is no value the key can hold, or when no index is active.
+int32_t findKeyRecord(const std::string& typed);
+
 // Makes the first record whose key in the active index begins with `typed` (character keys) or has its
 // value (numeric and date keys) the table's current record, with the index on its entry. False, with the
 // table's current record, its record buffer and the index's position as they were, when there is no such

@@ -57,6 +57,7 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
   editor.viewWidth = 0;
   for (;;) {
     editor.editExitKeys = kFieldExitKeys;
+    editor.controlExitKeys = fieldControlExitKeys();
     answer = editor.lineInput(answer, x + 9, y, 1);
     if (isYesAnswer(answer) || isNoAnswer(answer)) break;
     beep(kBeepMilliseconds, kBeepHertz);

@@ -5,7 +5,8 @@
 // shown; Escape leaves. A table that cannot be written is shown, not edited ("Display").
 // Append shows a blank new record again and again, appending each one the user leaves asking to move on;
 // Escape leaves without appending the form shown. Afterwards the last record of the table is current.
-// In both, " Save before exit? " answered yes writes (or appends) the record and leaves.
+// In both, " Save before exit? " answered yes writes (or appends) the record and leaves. Ctrl+F in Edit
+// writes the record when it was changed and shows the record found instead of the next one.
 #include "app/main_program.h"
 #include "areas/work_areas.h"
 #include "ui/message_box.h"
@@ -26,7 +27,10 @@ void MainProgram::editRecords() {
     if (!form.run() || areas::eof()) break;
     if (form.recordChanged) areas::writeRecord();
     if (form.leaveAfterSave) break;
-    areas::skip(extendedKey && lastKey == kKeyPgUp ? -1 : 1);
+    if (form.foundRecord != 0)
+      areas::goTo(form.foundRecord);  // Ctrl+F: the first record with the key typed
+    else
+      areas::skip(extendedKey && lastKey == kKeyPgUp ? -1 : 1);
   }
   form.formEditable = true;
   drawMainScreen();

@@ -103,6 +103,9 @@ class RecordForm {
   // The last run ended through " Save before exit? " answered yes: the caller writes the record as for any
   // true answer, and then leaves instead of moving on.
   bool leaveAfterSave = false;
+  // The record Ctrl+F found, 0 when none: the form ended answering true (so that a changed record is
+  // written first), and the caller goes to this record instead of moving on.
+  int32_t foundRecord = 0;
 
   // The line editor every field input runs.
   LineEditor editor;
@@ -120,6 +123,10 @@ class RecordForm {
   // form ends).
   bool handleFormKey();
   void endForm(bool answer);
+  // Ctrl+F: asks for the start of a key and, when a record has it, ends the form with foundRecord set.
+  void findFromForm();
+  // The control characters that end a field's input as Enter does: Ctrl+F.
+  static std::string fieldControlExitKeys();
   // The first and last field the cursor can stop on; 0 when there is none.
   int firstFormField();
   int lastFormField();

@@ -7,12 +7,15 @@
 //   PgUp / PgDn              to the page's first / last field; from there a page back / forward; on the
 //                            first / last field the form ends, answering true
 //   F1 help   F9 delete or undelete   F10 ends, answering true   Escape ends, answering false
+//   Ctrl+F                   asks for the start of a key; when a record has it, the form ends answering
+//                            true with foundRecord set (the caller writes a changed record, then goes there)
 //   any other key            beeps, and the same field is edited again
 // Fields of a type the form does not edit are passed over in the direction the cursor moves; a form with
 // no field to edit still takes its keys.
 #include <algorithm>
 #include <vector>
 
+#include "app/find_record.h"
 #include "app/record_form.h"
 #include "areas/work_areas.h"
 #include "dbf/dbf_layout.h"
@@ -34,6 +37,7 @@ const char* const kHelpLines[] = {
     "Quit-No Save - Escape",
     "Delete/Undel - F9, Esc 9",
     "Help         - F1, Esc 1",
+    "Find Record  - Ctrl-F",
 };
 
 bool isExtended(uint8_t code) { return extendedKey && lastKey == code; }
@@ -57,6 +61,7 @@ bool RecordForm::run() {
   formActive = true;
   recordChanged = false;
   leaveAfterSave = false;
+  foundRecord = 0;
   formDone_ = false;
   formAnswer_ = false;
   pendingMemos_.clear();
@@ -184,6 +189,10 @@ bool RecordForm::handleFormKey() {
   const int last = lastFormField();
   if (!extendedKey) {
     if (lastKey == kKeyEscape) return confirmLeave();
+    if (lastKey == kKeyFindRecord) {
+      findFromForm();
+      return false;  // the form is drawn again (or left for the record found)
+    }
     if (lastKey != kKeyEnter && lastKey != kKeyTab) {
       beep(kBeepMilliseconds, kBeepHertz);  // no key of the form: the same field again
       return true;
@@ -274,6 +283,25 @@ bool RecordForm::confirmLeave() {
   lastKey = kKeyEscape;
   extendedKey = false;
   return false;  // the form is drawn again (or left)
+}
+
+std::string RecordForm::fieldControlExitKeys() { return std::string(1, static_cast<char>(kKeyFindRecord)); }
+
+void RecordForm::findFromForm() {
+  // Only a record of the table can be left for another: not a new one being appended.
+  if (areas::currentTable().master() == nullptr || areas::recNo() < 1) {
+    beep(kBeepMilliseconds, kBeepHertz);
+    return;
+  }
+  const std::string typed = askForKey(statusLine);
+  if (typed.empty()) return;
+  const int32_t recNo = findKeyRecord(typed);
+  if (recNo == 0) {
+    beep(kBeepMilliseconds, kBeepHertz);
+    return;
+  }
+  foundRecord = recNo;
+  endForm(true);
 }
 
 void RecordForm::showHelp() {

@@ -44,6 +44,7 @@ std::string LineEditor::lineInput(const std::string& initial, int x, int y, int 
   } while (handleKey());
 
   editExitKeys.clear();
+  controlExitKeys.clear();
   return inputEscaped ? initial_ : text_;
 }
 
@@ -126,6 +127,7 @@ bool LineEditor::handleEditingKey() {
         return true;
     }
   }
+  if (controlExitKeys.find(static_cast<char>(k)) != std::string::npos) return false;
   switch (k) {
     case kKeyEnter:
     case kKeyTab:

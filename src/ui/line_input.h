@@ -35,6 +35,9 @@ class LineEditor {
   // Codes of extended keys that end the input as Enter does (the form lists F1, F9 and F10: ";CD").
   // Emptied when lineInput returns.
   std::string editExitKeys;
+  // Ordinary control characters (below 32) that end the input as Enter does (the form lists Ctrl+F).
+  // Emptied when lineInput returns.
+  std::string controlExitKeys;
   bool templateMode = false;  // a date template: digits only, separators kept
   bool holdAtEnd = true;      // typing past the last position keeps the cursor there instead of ending
   int viewWidth = 0;          // columns the field may take on its line; 0 or more than the width: all of it

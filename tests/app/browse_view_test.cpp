@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "app/browse_test_support.h"
 #include "app/record_form.h"
+#include "base/data_file.h"
 #include "platform/console.h"
 
 namespace {
@@ -24,6 +27,9 @@ constexpr int kAccent = 11;
 struct Shown {
   std::vector<std::string> lines;  // 1..25 at [0..24]
   int highlight = 0;               // the line drawn in the accent colour, 0 when none
+  bool wholeScreen = false;        // the window is the whole screen
+  int lineColours = 0;             // foreground * 16 + background of the grid's last line
+  int statusBackground = 0;
   std::string line(int n) const { return lines[static_cast<size_t>(n - 1)]; }
   std::string status() const { return line(25); }
   // The record number on a data line: people tables hold it in AGE, columns 12 to 16.
@@ -41,6 +47,10 @@ class BrowseViewTest : public browsetest::BrowseFixture {
         s.lines.push_back(con_.text(line));
         if (line >= 3 && line <= 24 && con_.foregroundAt(1, line) == kAccent) s.highlight = line;
       }
+      s.wholeScreen = platform::windowLeft() == 1 && platform::windowTop() == 1 && platform::windowRight() == 80 &&
+                      platform::windowBottom() == 25;
+      s.lineColours = con_.foregroundAt(80, 24) * 16 + con_.backgroundAt(80, 24);
+      s.statusBackground = con_.backgroundAt(79, 25);
       shown.push_back(s);
     });
   }
@@ -68,6 +78,13 @@ class BrowseViewTest : public browsetest::BrowseFixture {
   dbf::RecordForm form;
   std::vector<Shown> shown;
 };
+
+using platform::KeyStroke;
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 platform::KeyStroke ctrl(char letter) { return platform::keyForCharacter(static_cast<uint8_t>(letter - 'A' + 1)); }
 
@@ -201,6 +218,56 @@ TEST_F(BrowseViewTest, SevenDigitNumbersKeepTheStatusLineInPlace) {
     EXPECT_EQ(s[k].status().substr(34, 9), kHelpMark) << k;
     EXPECT_EQ(s[k].status().substr(43, 36), statusName()) << k;
   }
+}
+
+TEST_F(BrowseViewTest, F2EditsTheHighlightedRecordAndTheGridComesBack) {
+  openInArea(writePeople("HUNDRED", 100));
+  const KeyStroke kF2 = key::functionKey(2), kF10 = key::functionKey(10);
+  auto ch = [](char c) { return platform::keyForCharacter(static_cast<uint8_t>(c)); };
+  auto s = browse({key::kDown, kF2, ch('Z'), ch('Z'), key::kEnter, kF10,  // record 2: saved with F10
+                   key::kDown, kF2, ch('Q'), key::kEscape, ch('Y'),        // record 3: saved in the save box
+                   key::kDown, kF2, ch('X'), key::kEscape, ch('N'),        // record 4: dropped in the save box
+                   key::kDown, kF2, kF10});                                 // record 5: F10 without a change
+  auto nameOf = [](int32_t r) {
+    areas::goTo(r);
+    return dbf::trimRight(areas::getField("NAME"));
+  };
+  EXPECT_EQ(nameOf(2), "ZZ");
+  EXPECT_EQ(nameOf(3), "Q");
+  EXPECT_EQ(nameOf(4), "P000097");
+  EXPECT_EQ(nameOf(5), "P000096");
+  // Back in the grid after each edit: the rows as written, the highlight and the status line on the
+  // record, in Browse's window and colours.
+  struct After {
+    size_t k;  // the key read after the edit
+    int line;
+    std::string name;
+  };
+  for (const After& a : {After{6, 4, "ZZ"}, After{11, 5, "Q"}, After{16, 6, "P000097"}, After{19, 7, "P000096"}}) {
+    const size_t k = a.k;
+    const std::string& name = a.name;
+    ASSERT_LT(k, s.size());
+    const Shown& back = s[k];
+    EXPECT_EQ(back.highlight, a.line) << k;
+    EXPECT_EQ(dbf::trimRight(back.line(back.highlight).substr(0, 10)), name) << k;
+    EXPECT_EQ(back.status().substr(11, 12), "Browse " + std::to_string(back.highlight - 2) + "/100") << k;
+    EXPECT_TRUE(back.wholeScreen) << k;
+    EXPECT_EQ(back.lineColours, 14 * 16 + 1) << k;
+    EXPECT_EQ(back.statusBackground, 7) << k;
+  }
+  EXPECT_NE(s[3].status().find("Update 2/100"), std::string::npos) << "F2 ran the form on record 2";
+}
+
+TEST_F(BrowseViewTest, F2OnATableThatMayNotBeWrittenShowsTheRecord) {
+  const std::string table = writePeople("HUNDRED", 10);
+  dbf::testing_hooks::refuseWriteAccess(table + ".DBF");
+  openInArea(table);
+  dbf::testing_hooks::refuseWriteAccess("");
+  ASSERT_FALSE(areas::currentTable().writable());
+  const std::string before = fileBytes(table + ".DBF");
+  auto s = browse({key::functionKey(2), platform::keyForCharacter('Z'), key::functionKey(10)});
+  EXPECT_NE(s[1].status().find("Display 1/10"), std::string::npos) << s[1].status();
+  EXPECT_EQ(fileBytes(table + ".DBF"), before);
 }
 
 class BrowseFindTest : public BrowseViewTest {

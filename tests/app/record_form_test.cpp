@@ -174,7 +174,7 @@ TEST_F(RecordFormTest, HelpScreenNamesTheKeysAndTheirSecondKeys) {
   std::vector<std::string> help;
   con_.onKeyRead([&] {
     if (con_.text(10, 22, 37) == "The following commands are available:")
-      for (int line = 11; line <= 17; ++line) help.push_back(con_.text(line, 1, 61));
+      for (int line = 11; line <= 18; ++line) help.push_back(con_.text(line, 1, 61));
   });
   con_.pushKeys({kF1, key::kEnter, kF10});
   EXPECT_TRUE(runOn(1));
@@ -187,6 +187,7 @@ TEST_F(RecordFormTest, HelpScreenNamesTheKeysAndTheirSecondKeys) {
       padRight(indent + "Quit-No Save - Escape", 61),
       padRight(indent + "Delete/Undel - F9, Esc 9", 61),
       padRight(indent + "Help         - F1, Esc 1", 61),
+      padRight(indent + "Find Record  - Ctrl-F", 61),
   };
   EXPECT_EQ(help, expected);
   EXPECT_EQ(con_.text(1, 1, 16), "      NAME: Ann ");  // the form is back
