@@ -13,14 +13,18 @@
 // 100,000 entries into the run of equal keys; with BYNAME, to a name in the middle.
 //
 // Measured keys: Down on the bottom row, Up on the top row (each after the highlight crossed the grid, so
-// the move starts from a row the index is not on), PgDn, PgUp, Tab, F2 (the record form, then back), Enter
-// (a redraw and nothing else: the drawing's share of every key), Ctrl+End and Ctrl+Home, and the find.
-// Counters per kind of key: how many were measured, mean and max microseconds, how many took over 1 ms
-// (on a loaded machine a key now and then waits for the processor), max index page reads, max read
-// system calls.
+// the move starts from a row the index is not on), PgDn, PgUp, Tab, F2 (the record form drawn), F10 in the
+// form (with nothing changed; with NAME typed over, written; with CITY typed over, written: with BYCITY
+// the record leaves its run), Enter (a redraw and nothing else: the drawing's share of every key),
+// Ctrl+End and Ctrl+Home, and the find.
+// Counters per kind of key: how many were measured, mean and max microseconds of wall time, mean
+// microseconds of processor time (user and system; a write's wait for the disk to commit the index pages
+// shows in the wall time only), how many took over 1 ms of wall time, max index page reads (pages served
+// again from memory under an update's lock included), max read system calls.
 //
 // Files go to the system's temporary directory (TMPDIR).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,9 +129,17 @@ struct Step {
   std::string kind;  // empty: not measured
 };
 
+// User plus system microseconds of this process so far.
+double cpuMicros() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 struct Figures {
   int count = 0;
-  double totalUs = 0, maxUs = 0;
+  double totalUs = 0, maxUs = 0, totalCpuUs = 0;
   int64_t maxPages = 0, maxCalls = 0;
   int overOneMs = 0;
 };
@@ -153,7 +165,20 @@ void addMeasuredKeys(std::vector<Step>& script) {
     addKeys(script, key::kTab, 1, "column_step");
     addKeys(script, key::kShiftTab, 1, "column_step");
   }
-  addKeys(script, key::functionKey(2), 10, "f2");
+  // F2 and F10 with nothing changed; with NAME typed over; with CITY typed over (with BYCITY the record
+  // leaves its run of equal keys, and the write finds its entry through the path the index stands on).
+  for (int i = 0; i < 5; ++i) {
+    addKeys(script, key::kDown, 1);
+    addKeys(script, key::functionKey(2), 1, "f2_form_shown");
+    addKeys(script, key::functionKey(10), 1, "f10_nothing_changed");
+    addKeys(script, key::functionKey(2), 1);
+    addText(script, "X");
+    addKeys(script, key::functionKey(10), 1, "f10_name_written");
+    addKeys(script, key::functionKey(2), 1);
+    addKeys(script, key::kEnter, 1);
+    addText(script, "Q" + std::to_string(i));
+    addKeys(script, key::functionKey(10), 1, "f10_city_written");
+  }
   addKeys(script, key::kEnter, 10, "redraw_only");
   for (int i = 0; i < 3; ++i) {
     addKeys(script, key::kCtrlEnd, 1, "ctrl_end");
@@ -192,9 +217,11 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
   std::map<std::string, Figures> figures;
   size_t next = 0;  // the script step whose key is read next
   auto last = std::chrono::steady_clock::now();
+  double lastCpu = cpuMicros();
   int64_t lastPages = 0, lastCalls = readCalls();
   console.onKeyRead([&] {
     auto now = std::chrono::steady_clock::now();
+    const double cpu = cpuMicros();
     int64_t calls = readCalls();
     int64_t pages = counter != nullptr ? counter->reads : 0;
     if (next > 0 && !script[next - 1].kind.empty()) {
@@ -202,6 +229,7 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
       double us = std::chrono::duration<double, std::micro>(now - last).count();
       ++f.count;
       f.totalUs += us;
+      f.totalCpuUs += cpu - lastCpu;
       f.maxUs = std::max(f.maxUs, us);
       f.overOneMs += us > 1000;
       f.maxPages = std::max(f.maxPages, pages - lastPages);
@@ -210,6 +238,7 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
     ++next;
     lastPages = pages;
     lastCalls = readCalls();
+    lastCpu = cpuMicros();
     last = std::chrono::steady_clock::now();
   });
 
@@ -223,6 +252,7 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
   if (next != script.size()) state.SkipWithError("the script was not read to its end");
   for (const auto& [kind, f] : figures) {
     state.counters[kind + "_us_mean"] = f.totalUs / f.count;
+    state.counters[kind + "_cpu_us_mean"] = f.totalCpuUs / f.count;
     state.counters[kind + "_us_max"] = f.maxUs;
     state.counters[kind + "_index_reads_max"] = static_cast<double>(f.maxPages);
     state.counters[kind + "_read_calls_max"] = static_cast<double>(f.maxCalls);

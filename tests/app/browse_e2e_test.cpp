@@ -1,6 +1,6 @@
 // End to end: Browse in the real program (tmux, 80 x 25) on a copy of the demo folder, opened from the
 // command line with the name index: the grid, scrolling, pages, the ends, column steps, finding a
-// customer by name, and leaving; the table and its index are sound afterwards.
+// customer by name, F2 editing its city, and leaving; the change is on disk and the indexes check out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,9 +26,9 @@ class BrowseEndToEndTest : public ::testing::Test {
   void SetUp() override {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
-    demo_ = fs::canonical(dir_.path()).string() + "/demo";
-    ToolRun made = runTool(dir_, toolBinary("DEMOGEN_BIN", "demogen"), "demo");
-    ASSERT_EQ(made.status, 0) << made.err;
+    std::string why;
+    demo_ = writeDemoFolder(dir_, why);
+    ASSERT_FALSE(demo_.empty()) << why;
   }
 
   // `count` cells of screen line `line` from column `column` (1-based), as text.
@@ -74,7 +74,7 @@ class BrowseEndToEndTest : public ::testing::Test {
   std::string demo_;
 };
 
-TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsAndFindACustomer) {
+TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsFindACustomerAndEditIt) {
   TmuxSession t(demo_, "", 80, 25, {"CUSTOMER", "CUSTNAME"});
   ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
   t.sendKeys("End Left Enter");  // Browse
@@ -126,6 +126,15 @@ TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsAndFindACustomer) {
   ASSERT_TRUE(waitFor([&] { return highlighted(t) == 4; })) << t.capture();
   EXPECT_EQ(grid(t.lines()), grid(before));
 
+  // F2: the record form on the highlighted customer; its city typed over, F10 writes it, and the grid
+  // shows the row as written.
+  t.sendKeys("F2");
+  ASSERT_TRUE(waitFor([&] { return cellText(t, 25, 12, 7) == "Update "; })) << t.capture();
+  t.sendKeys("Enter Enter 'Edited City' F10");
+  ASSERT_TRUE(waitFor([&] { return statusRecord(t) == record && cellText(t, 4, 39, 11) == "Edited City"; }))
+      << t.capture();
+  EXPECT_EQ(highlighted(t), 4);
+
   t.sendKeys("F10");
   ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
   t.sendKeys("End Enter");
@@ -135,6 +144,10 @@ TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsAndFindACustomer) {
   ToolRun check = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"),
                           "check demo/CUSTOMER demo/CUSTNAME demo/CUSTBAL demo/CUSTDATE");
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+  ToolRun dump = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"), "dump demo/CUSTOMER");
+  const size_t at = dump.out.find("Record " + std::to_string(record) + "\n");
+  ASSERT_NE(at, std::string::npos) << dump.err;
+  EXPECT_EQ(dump.out.substr(dump.out.find("  CITY   : ", at), 22), "  CITY   : Edited City");
 }
 
 }  // namespace
