@@ -191,14 +191,6 @@ void NdxIndex::writePage(int32_t pageNo, const uint8_t* buffer) {
   if (pageNo >= knownPages_) knownPages_ = pageNo + 1;
 }
 
-void NdxIndex::checkChildPage(int32_t nodePage, int32_t child) {
-  if (child >= 1 && child < knownPages_) return;
-  pageCount();
-  if (child >= 1 && child < knownPages_) return;
-  refuse(kInfoRead, "page " + std::to_string(nodePage) + " points to page " + std::to_string(child) +
-                        ", outside the file of " + std::to_string(knownPages_) + " pages");
-}
-
 NdxNode& NdxIndex::pushNode(int32_t pageNo) {
   if (path_.holds(pageNo))
     refuse(kInfoRead, "page " + std::to_string(pageNo) + " is reached twice on one path from the root");
@@ -209,28 +201,60 @@ NdxNode& NdxIndex::pushNode(int32_t pageNo) {
   return node;
 }
 
+std::string NdxIndex::nodeDamage(NdxNode& node) {
+  const std::string page = "page " + std::to_string(node.pageNo);
+  int keys = node.keyCount();
+  if (keys < 0 || keys > maxKeys_)
+    return page + " holds " + std::to_string(keys) + " keys; a node holds 0 to " + std::to_string(maxKeys_);
+  node.interior = get32(entryAt(node, 0) + kEntryChildOffset) != 0;
+  node.entryCount = static_cast<int16_t>(node.interior ? keys + 1 : keys);
+  for (int i = 0; i < node.entryCount; ++i) {
+    if (node.interior) {
+      int32_t child = get32(entryAt(node, i) + kEntryChildOffset);
+      if (child >= 1 && child < knownPages_) continue;
+      pageCount();
+      if (child < 1 || child >= knownPages_)
+        return page + " points to page " + std::to_string(child) + ", outside the file of " +
+               std::to_string(knownPages_) + " pages";
+    } else if (int32_t recNo = get32(entryAt(node, i) + kEntryRecordOffset); recNo < 1) {
+      return page + " holds record number " + std::to_string(recNo) + " in a leaf";
+    }
+  }
+  return {};
+}
+
 void NdxIndex::loadNode(NdxNode& node) {
   if (node.loaded) return;
   uint8_t* page = node.page.data();
-  readPage(node.pageNo, page);
-  std::memset(page + kPageSize, 0, kNodeBufferSize - kPageSize);
-  int keys = get16(page);
-  if (keys < 0 || keys > maxKeys_)
-    refuse(kInfoRead, "page " + std::to_string(node.pageNo) + " holds " + std::to_string(keys) +
-                          " keys; a node holds 0 to " + std::to_string(maxKeys_));
-  node.interior = get32(entryAt(node, 0) + kEntryChildOffset) != 0;
-  node.entryCount = static_cast<int16_t>(node.interior ? keys + 1 : keys);
-  if (node.interior) {
-    for (int i = 0; i < node.entryCount; ++i) checkChildPage(node.pageNo, get32(entryAt(node, i)));
-  } else {
-    for (int i = 0; i < keys; ++i) {
-      int32_t recNo = get32(entryAt(node, i) + kEntryRecordOffset);
-      if (recNo < 1)
-        refuse(kInfoRead,
-               "page " + std::to_string(node.pageNo) + " holds record number " + std::to_string(recNo) + " in a leaf");
+  auto readAndCheck = [&] {
+    readPage(node.pageNo, page);
+    std::memset(page + kPageSize, 0, kNodeBufferSize - kPageSize);
+    return nodeDamage(node);
+  };
+  std::string damage = readAndCheck();
+  // Another program may be rewriting this very page: a read that overlaps its write sees the page part
+  // old, part new, which can look damaged. Such a page is read again, and at last under the header-page
+  // lock, which every update holds from its first read to its last write: what is still wrong then is
+  // wrong in the file. (Under our own update the lock is held already and every read is whole.)
+  for (int again = 0; !damage.empty() && shared && !locked && again < kRereadsOfAChangingPage; ++again)
+    damage = readAndCheck();
+  if (!damage.empty() && shared && !locked && lockHeaderPageForReading()) {
+    try {
+      damage = readAndCheck();
+    } catch (...) {
+      unlock();
+      throw;
     }
+    unlock();
   }
+  if (!damage.empty()) refuse(kInfoRead, damage);
   node.loaded = true;
+}
+
+bool NdxIndex::lockHeaderPageForReading() {
+  for (int attempt = 0; attempt <= kIndexLockRetries; ++attempt)
+    if (lock(0, kPageSize) == 0) return true;
+  return false;
 }
 
 bool NdxIndex::readNodePage(int32_t pageNo, std::array<uint8_t, kNodeBufferSize>& buffer) {

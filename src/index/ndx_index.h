@@ -62,6 +62,7 @@ enum SkipCode : int32_t {
 constexpr int kNodeBufferSize = 772;  // a page plus room for the entries of an overfilled node
 constexpr int kSplitEntrySize = 264;  // one entry: 8 bytes and up to 256 key bytes
 constexpr int kIndexLockRetries = 1000;
+constexpr int kRereadsOfAChangingPage = 2;  // unlocked reads again of a page that looked damaged
 constexpr int kMaxIndexDepth = 64;  // deeper than any tree 2^31 records can build
 constexpr int kBuildBufferSize = 16384;
 
@@ -248,7 +249,11 @@ class NdxIndex : public DataFile {
   void clearPath() { path_.clear(); }
   void readPage(int32_t pageNo, uint8_t* buffer);
   void writePage(int32_t pageNo, const uint8_t* buffer);
-  void checkChildPage(int32_t nodePage, int32_t child);
+  // What is wrong with the node just read into `node` (a key count, child page or record number the file
+  // cannot hold), or empty when nothing is; sets its interior flag and entry count.
+  std::string nodeDamage(NdxNode& node);
+  // The header-page lock for one read that must see no update half done; false when never had.
+  bool lockHeaderPageForReading();
   uint8_t* entryAt(NdxNode& node, int slot) { return node.page.data() + ndx::kEntriesOffset + slot * entrySize_; }
   std::string keyOf(const uint8_t* entry, size_t length) const {
     return std::string(reinterpret_cast<const char*>(entry + ndx::kEntryKeyOffset), length);

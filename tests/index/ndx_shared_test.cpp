@@ -46,6 +46,54 @@ TEST_F(NdxSharedTest, SearchStartsFromARootAnotherProgramChanged) {
   EXPECT_EQ(ndxtest::walk(reader).size(), 30u);
 }
 
+// A handle whose reads of one page see it torn, as a read overlapping another program's write of it does:
+// the key count already new, the slot it counts still empty.
+class TornReads : public NdxIndex {
+ public:
+  using NdxIndex::NdxIndex;
+  void readBlock(int64_t offset, void* buffer, int64_t count) override {
+    NdxIndex::readBlock(offset, buffer, count);
+    if (offset != tornOffset || count != 512 || tornReadsLeft == 0) return;
+    --tornReadsLeft;
+    auto* page = static_cast<uint8_t*>(buffer);
+    ++page[0];  // one key more than the page holds: its record number reads 0
+    readsUnderLock += locked;
+  }
+  int64_t tornOffset = -1;
+  int tornReadsLeft = 0;
+  int readsUnderLock = 0;
+};
+
+TEST_F(NdxSharedTest, APageReadWhileAnotherProgramWritesItIsReadAgain) {
+  std::string name = ndxtest::makeEmptyIndex(dir, "SHARED", {4, 4});
+  NdxIndex writer(name);
+  for (int r = 1; r <= 3; ++r) writer.updateKey(r, "K" + std::to_string(r), true);  // one leaf: page 1
+
+  // Torn once or twice: the unlocked reads again see it whole. Torn three times: the read under the
+  // header-page lock does (an update holds that lock for all its writes).
+  for (int torn : {1, 2, 3}) {
+    TornReads reader(name);
+    reader.tornOffset = 512;
+    reader.tornReadsLeft = torn;
+    EXPECT_EQ(reader.find("K2"), 2) << torn;
+    EXPECT_EQ(reader.tornReadsLeft, 0) << torn;
+    EXPECT_FALSE(reader.locked) << torn;
+  }
+
+  // A page that stays wrong under the lock is damaged in the file.
+  TornReads reader(name);
+  reader.tornOffset = 512;
+  reader.tornReadsLeft = 4;
+  try {
+    reader.find("K2");
+    ADD_FAILURE() << "a damaged page was taken";
+  } catch (const dbf::RuntimeError& e) {
+    EXPECT_EQ(e.code(), dbf::kErrDamagedNdx);
+  }
+  EXPECT_EQ(reader.readsUnderLock, 1);
+  EXPECT_FALSE(reader.locked);
+}
+
 TEST_F(NdxSharedTest, UpdateDoesNotWriteBackPagesReadBeforeItsLock) {
   std::string name = ndxtest::makeEmptyIndex(dir, "SHARED", {4, 4});
   NdxIndex mine(name);
