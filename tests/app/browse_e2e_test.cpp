@@ -4,33 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "support/demo_folder_test.h"
 #include "support/tmux_session.h"
 #include "support/tool_run.h"
 
 namespace {
 
 using namespace dbftest;
-namespace fs = std::filesystem;
 
 const std::string kBar = "\u2502";    // the column separator as the terminal shows it
 const std::string kRule = "\u2500";   // the rule under the header
 const std::string kCross = "\u253c";  // the rule under a separator
 
-class BrowseEndToEndTest : public ::testing::Test {
+class BrowseEndToEndTest : public DemoFolderTest {
  protected:
-  void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
-    std::string why;
-    demo_ = writeDemoFolder(dir_, why);
-    ASSERT_FALSE(demo_.empty()) << why;
-  }
-
   // `count` cells of screen line `line` from column `column` (1-based), as text.
   static std::string cellText(const TmuxSession& t, int line, int column, int count) {
     auto cells = t.cells(line);
@@ -69,9 +59,6 @@ class BrowseEndToEndTest : public ::testing::Test {
     });
     return now;
   }
-
-  dbftest::TempDir dir_;
-  std::string demo_;
 };
 
 TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsFindACustomerAndEditIt) {

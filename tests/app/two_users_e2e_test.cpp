@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/demo_folder_test.h"
 #include "support/tmux_session.h"
 #include "support/tool_run.h"
 
@@ -16,14 +16,11 @@ namespace {
 using namespace dbftest;
 namespace fs = std::filesystem;
 
-class TwoUsersTest : public ::testing::Test {
+class TwoUsersTest : public DemoFolderTest {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
-    std::string why;
-    demo_ = writeDemoFolder(dir_, why);
-    ASSERT_FALSE(demo_.empty()) << why;
+    DemoFolderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Each program runs in a directory of its own (its terminal's files and its spill file live there).
     fs::create_directory(dir_.file("a"));
     fs::create_directory(dir_.file("b"));
@@ -72,9 +69,6 @@ class TwoUsersTest : public ::testing::Test {
     if (at == std::string::npos) return "";
     return dump.out.substr(at, dump.out.find("Record ", at + 1) - at);
   }
-
-  dbftest::TempDir dir_;
-  std::string demo_;
 };
 
 TEST_F(TwoUsersTest, EditsAndAppendsOfBothAreInTheTableAndInEachOthersBrowse) {
