@@ -14,6 +14,7 @@
 #include "app/find_record.h"
 #include "areas/work_areas.h"
 #include "platform/console.h"
+#include "ui/help_screen.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -22,9 +23,7 @@ namespace {
 
 constexpr int kFirstDataLine = 3;
 constexpr int kBrowseWidth = 79;
-constexpr int kHelpTitleColumn = 22;
 constexpr int kHelpTitleLine = 7;
-constexpr int kHelpIndent = 25;
 
 const char* const kHelpLines[] = {
     "Cursor Keys  - PgUp, PgDn, Up, Down,",
@@ -165,16 +164,7 @@ void BrowseView::handleKey() {
 }
 
 void BrowseView::showHelp() {
-  platform::clearWindow();
-  platform::moveCursor(kHelpTitleColumn, kHelpTitleLine);
-  platform::writeText("The following commands are available:");
-  int line = kHelpTitleLine + 2;
-  for (const char* text : kHelpLines) {
-    platform::moveCursor(1, line++);
-    platform::writeText(std::string(kHelpIndent, ' ') + text);
-  }
-  waitKey();
-  platform::clearWindow();
+  showHelpScreen(kHelpTitleLine, kHelpLines);
   form_.displayRecord();
   lastShownRecord = -1;
 }

@@ -20,6 +20,7 @@
 #include "areas/work_areas.h"
 #include "dbf/dbf_layout.h"
 #include "platform/console.h"
+#include "ui/help_screen.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
 
@@ -30,6 +31,7 @@ namespace {
 // The colours of the main area, which the form shares.
 constexpr ColourPreset kFormColours{14, 11, 1, 1, 7};
 
+constexpr int kHelpTitleLine = 10;
 const char* const kHelpLines[] = {
     "Cursor Keys  - Up, Down, PgUp, PgDn",
     "Next Line    - Return, Tab",
@@ -306,16 +308,7 @@ void RecordForm::findFromForm() {
 
 void RecordForm::showHelp() {
   useNormalColours();
-  platform::clearWindow();
-  platform::moveCursor(22, 10);
-  platform::writeText("The following commands are available:");
-  int line = 12;
-  for (const char* text : kHelpLines) {
-    platform::moveCursor(1, line++);
-    platform::writeText(std::string(25, ' ') + text);
-  }
-  waitKey();
-  platform::clearWindow();
+  showHelpScreen(kHelpTitleLine, kHelpLines);
   displayRecord();
 }
 

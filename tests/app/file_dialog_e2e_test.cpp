@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
+#include "support/demo_folder_test.h"
 #include "support/tool_run.h"
 
 namespace {
@@ -15,14 +14,11 @@ namespace {
 using namespace dbftest;
 namespace fs = std::filesystem;
 
-class FileDialogTest : public ::testing::Test {
+class FileDialogTest : public DemoFolderTest {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
-    std::string why;
-    demo_ = writeDemoFolder(dir_, why);
-    ASSERT_FALSE(demo_.empty()) << why;
+    DemoFolderTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::create_directory(demo_ + "/archive");
     fs::copy_file(demo_ + "/CUSTNAME.NDX", demo_ + "/archive/OLDNAME.NDX");
   }
@@ -50,9 +46,6 @@ class FileDialogTest : public ::testing::Test {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }
-
-  dbftest::TempDir dir_;
-  std::string demo_;
 };
 
 TEST_F(FileDialogTest, FileAndIndexChooseByHandAndFromTheCommandLine) {

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "support/tmux_session.h"
+#include "support/demo_folder_test.h"
 #include "support/tool_run.h"
 
 namespace {
@@ -43,15 +42,8 @@ std::string fieldOf(const std::string& block, const std::string& field) {
   return "";
 }
 
-class RecordFormE2eTest : public ::testing::Test {
+class RecordFormE2eTest : public DemoFolderTest {
  protected:
-  void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(fs::exists(dbfeditBinary())) << dbfeditBinary();
-    std::string why;
-    demo_ = writeDemoFolder(dir_, why);
-    ASSERT_FALSE(demo_.empty()) << why;
-  }
 
   std::string dump() const {
     ToolRun run = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"), "dump demo/CUSTOMER");
@@ -75,8 +67,6 @@ class RecordFormE2eTest : public ::testing::Test {
   static bool memoEditorShown(const TmuxSession& t) { return line(t, 25).rfind(" F10 to Quit", 0) == 0; }
   static bool promptShown(const TmuxSession& t) { return line(t, 7).find("NOTES:   Edit ? N") != std::string::npos; }
 
-  dbftest::TempDir dir_;
-  std::string demo_;
 };
 
 TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
