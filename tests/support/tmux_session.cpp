@@ -105,7 +105,11 @@ std::vector<std::vector<CapturedCell>> parseScreen(const std::string& line) {
 TmuxSession::TmuxSession(const std::string& dir, const std::string& extraEnv, int width, int height,
                          const std::vector<std::string>& arguments)
     : dir_(dir) {
-  socket_ = dir + "/tmux.sock";  // private to this session, removed with its directory
+  // A server of its own: a session started after another in the same directory must not meet the old
+  // server while it is still going away, nor the files the old program left.
+  static int sessions = 0;
+  socket_ = dir + "/tmux-" + std::to_string(++sessions) + ".sock";
+  for (const char* left : {"pid", "status", "modes", "modes.tmp"}) std::filesystem::remove(dir + "/" + left);
   std::string command = shellQuoted(dbfeditBinary());
   for (const std::string& a : arguments) command += " " + shellQuoted(a);
   std::string inner = "echo $$ > pid; exec env LANG=C.UTF-8 LC_ALL= " + extraEnv + " " + command;
@@ -117,7 +121,11 @@ TmuxSession::TmuxSession(const std::string& dir, const std::string& extraEnv, in
              std::to_string(height) + " " + shellQuoted(script));
 }
 
-TmuxSession::~TmuxSession() { runCommand(tmux() + " kill-server 2>/dev/null"); }
+TmuxSession::~TmuxSession() {
+  runCommand(tmux() + " kill-server 2>/dev/null");
+  std::error_code ignored;
+  std::filesystem::remove(socket_, ignored);
+}
 
 std::string TmuxSession::tmux() const { return "env -u TMUX tmux -S " + shellQuoted(socket_); }
 
