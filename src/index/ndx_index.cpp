@@ -238,7 +238,7 @@ void NdxIndex::loadNode(NdxNode& node) {
   // wrong in the file. (Under our own update the lock is held already and every read is whole.)
   for (int again = 0; !damage.empty() && shared && !locked && again < kRereadsOfAChangingPage; ++again)
     damage = readAndCheck();
-  if (!damage.empty() && shared && !locked && lockHeaderPageForReading()) {
+  if (!damage.empty() && shared && !locked && tryLockHeaderPage()) {
     try {
       damage = readAndCheck();
     } catch (...) {
@@ -251,7 +251,7 @@ void NdxIndex::loadNode(NdxNode& node) {
   node.loaded = true;
 }
 
-bool NdxIndex::lockHeaderPageForReading() {
+bool NdxIndex::tryLockHeaderPage() {
   for (int attempt = 0; attempt <= kIndexLockRetries; ++attempt)
     if (lock(0, kPageSize) == 0) return true;
   return false;

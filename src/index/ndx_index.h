@@ -252,8 +252,8 @@ class NdxIndex : public DataFile {
   // What is wrong with the node just read into `node` (a key count, child page or record number the file
   // cannot hold), or empty when nothing is; sets its interior flag and entry count.
   std::string nodeDamage(NdxNode& node);
-  // The header-page lock for one read that must see no update half done; false when never had.
-  bool lockHeaderPageForReading();
+  // The header-page lock, tried as often as an update tries it; false (nothing reported) when never had.
+  bool tryLockHeaderPage();
   uint8_t* entryAt(NdxNode& node, int slot) { return node.page.data() + ndx::kEntriesOffset + slot * entrySize_; }
   std::string keyOf(const uint8_t* entry, size_t length) const {
     return std::string(reinterpret_cast<const char*>(entry + ndx::kEntryKeyOffset), length);

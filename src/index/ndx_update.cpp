@@ -74,12 +74,9 @@ enum UpwardResult : int {
 
 bool NdxIndex::lockHeaderPage() {
   if (!shared) return true;
-  for (int attempt = 0; attempt <= kIndexLockRetries; ++attempt) {
-    if (lock(0, kPageSize) == 0) {
-      clearPath();  // pages read before the lock may be stale
-      return true;  // the page count is asked for where a page lies past the count known
-
-    }
+  if (tryLockHeaderPage()) {
+    clearPath();  // pages read before the lock may be stale
+    return true;  // the page count is asked for where a page lies past the count known
   }
   error(platform::kDosAccessDenied, kInfoLockIndex);
   return false;
