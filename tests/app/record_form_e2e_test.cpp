@@ -51,22 +51,10 @@ class RecordFormE2eTest : public DemoFolderTest {
     return run.out;
   }
 
-  static std::string line(const TmuxSession& t, int n) {
-    auto lines = t.lines();
-    return static_cast<int>(lines.size()) >= n ? lines[n - 1] : "";
-  }
-  static bool statusHas(const TmuxSession& t, const std::string& text) {
-    return line(t, 25).find(text) != std::string::npos;
-  }
   // The record number the status line shows ("Update 17/200" gives 17), 0 when none.
-  static int shownRecord(const TmuxSession& t) {
-    const std::string status = line(t, 25);
-    const size_t at = status.find("Update ");
-    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 7);
-  }
-  static bool memoEditorShown(const TmuxSession& t) { return line(t, 25).rfind(" F10 to Quit", 0) == 0; }
-  static bool promptShown(const TmuxSession& t) { return line(t, 7).find("NOTES:   Edit ? N") != std::string::npos; }
-
+  static int shownRecord(const TmuxSession& t) { return dbftest::shownRecord(t, "Update"); }
+  static bool memoEditorShown(const TmuxSession& t) { return t.line(25).rfind(" F10 to Quit", 0) == 0; }
+  static bool promptShown(const TmuxSession& t) { return t.line(7).find("NOTES:   Edit ? N") != std::string::npos; }
 };
 
 TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
@@ -79,7 +67,7 @@ TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
 
     // Edit: the first record in name order.
     t.sendKeys("Right Right Enter");
-    ASSERT_TRUE(waitFor([&] { return shownRecord(t) > 0 && line(t, 1).find("CUSTNO:") != std::string::npos; }))
+    ASSERT_TRUE(waitFor([&] { return shownRecord(t) > 0 && t.line(1).find("CUSTNO:") != std::string::npos; }))
         << t.capture();
     edited = shownRecord(t);
     t.sendKeys("4242 Enter 'Aaron Edited' Enter Enter 03152001 Enter n");

@@ -26,20 +26,7 @@ class TwoUsersTest : public DemoFolderTest {
     fs::create_directory(dir_.file("b"));
   }
 
-  static std::string line(const TmuxSession& t, int n) {
-    auto lines = t.lines();
-    return static_cast<int>(lines.size()) >= n ? lines[n - 1] : "";
-  }
-  static bool statusHas(const TmuxSession& t, const std::string& text) {
-    return line(t, 25).find(text) != std::string::npos;
-  }
-  // The record number after `mode` on the status line ("Update 17/200" gives 17), 0 when none.
-  static int shownRecord(const TmuxSession& t, const std::string& mode) {
-    const std::string status = line(t, 25);
-    const size_t at = status.find(mode + " ");
-    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + mode.size() + 1);
-  }
-  static bool browsing(const TmuxSession& t) { return line(t, 1).rfind("CUSTNO", 0) == 0 && shownRecord(t, "Browse") > 0; }
+  static bool browsing(const TmuxSession& t) { return t.line(1).rfind("CUSTNO", 0) == 0 && shownRecord(t, "Browse") > 0; }
   // The screen line of Browse whose customer number (CUSTNO, 1000 + the record number) is `custno`.
   static int lineOf(const TmuxSession& t, int custno) {
     auto lines = t.lines();
@@ -110,18 +97,18 @@ TEST_F(TwoUsersTest, EditsAndAppendsOfBothAreInTheTableAndInEachOthersBrowse) {
   // A's Browse, its rows drawn again: B's customer next to its own, and B's edit.
   a.sendKeys("C-f Z z Enter");
   ASSERT_TRUE(waitFor([&] { return shownRecord(a, "Browse") == 201 && lineOf(a, 8001) != 0; })) << a.capture();
-  EXPECT_NE(line(a, lineOf(a, 8001)).find("Zz Appended A"), std::string::npos) << a.capture();
+  EXPECT_NE(a.line(lineOf(a, 8001)).find("Zz Appended A"), std::string::npos) << a.capture();
   EXPECT_EQ(lineOf(a, 8002), lineOf(a, 8001) + 1) << a.capture();
   a.sendKeys("C-t");  // the first page
   ASSERT_TRUE(waitFor([&] { return lineOf(a, 1000 + editedByA) == 3; })) << a.capture();
   a.sendKeys("PageDown");  // B's record is the 23rd in name order: B's Browse had read it last
   ASSERT_TRUE(waitFor([&] { return lineOf(a, 1000 + editedByB) != 0; })) << a.capture();
-  EXPECT_NE(line(a, lineOf(a, 1000 + editedByB)).find("City of B"), std::string::npos) << a.capture();
+  EXPECT_NE(a.line(lineOf(a, 1000 + editedByB)).find("City of B"), std::string::npos) << a.capture();
   // B's Browse: A's edit on its first row, A's customer found by name.
-  EXPECT_NE(line(b, 3).find("City of A"), std::string::npos) << b.capture();
+  EXPECT_NE(b.line(3).find("City of A"), std::string::npos) << b.capture();
   b.sendKeys("C-f Z z Enter");
   ASSERT_TRUE(waitFor([&] { return shownRecord(b, "Browse") == 201 && lineOf(b, 8001) != 0; })) << b.capture();
-  EXPECT_NE(line(b, lineOf(b, 8001)).find("Zz Appended A"), std::string::npos) << b.capture();
+  EXPECT_NE(b.line(lineOf(b, 8001)).find("Zz Appended A"), std::string::npos) << b.capture();
 
   for (TmuxSession* t : {&a, &b}) {
     t->sendKeys("F10");

@@ -141,6 +141,19 @@ std::vector<std::string> TmuxSession::lines() const {
   return out;
 }
 
+std::string TmuxSession::line(int n) const {
+  auto all = lines();
+  return n >= 1 && static_cast<int>(all.size()) >= n ? all[static_cast<size_t>(n - 1)] : "";
+}
+
+bool statusHas(const TmuxSession& t, const std::string& text) { return t.line(25).find(text) != std::string::npos; }
+
+int shownRecord(const TmuxSession& t, const std::string& mode) {
+  const std::string status = t.line(25);
+  const size_t at = status.find(mode + " ");
+  return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + mode.size() + 1);
+}
+
 std::vector<CapturedCell> TmuxSession::cells(int n) const {
   auto all = parseScreen(capture(true));
   return n >= 1 && n <= static_cast<int>(all.size()) ? all[n - 1] : std::vector<CapturedCell>{};

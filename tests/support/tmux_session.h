@@ -51,6 +51,8 @@ class TmuxSession {
   std::string tmux() const;
   std::string capture(bool colours = false) const;
   std::vector<std::string> lines() const;
+  // Pane line `n` (1-based) as text; "" when the pane has no such line.
+  std::string line(int n) const;
   // The cells of pane line `n` (1-based).
   std::vector<CapturedCell> cells(int n) const;
 
@@ -72,6 +74,11 @@ class TmuxSession {
 extern const std::string kMenuBar;
 
 bool menuShown(const TmuxSession& t);
+// The record number after `mode` on the status line (line 25: "Update 17/200" gives 17 for "Update"),
+// 0 when the line does not show that mode.
+int shownRecord(const TmuxSession& t, const std::string& mode);
+// The status line (line 25) shows `text`.
+bool statusHas(const TmuxSession& t, const std::string& text);
 // Column (1-based) where the highlight (light grey background) starts on `line`, 0 when none.
 int highlightColumn(const TmuxSession& t, int line);
 // The terminal is back in its normal modes: line editing and echo on (gtest expectations).
