@@ -256,6 +256,64 @@ void IndexedTable::writeMemoField(const std::string& name) {
   if (block != old) storeText(field, std::to_string(block));
 }
 
+bool IndexedTable::saveRecord(int32_t n, const std::vector<MemoText>& memos, const RecordMerge& merge) {
+  if (!usable()) return false;
+  if (!mayWriteTable(n >= 1 ? kInfoWrite : kInfoWriteAtEnd)) return false;
+  if (n > recordCount) recordCount = countRecords();
+  const bool rewrite = n >= 1 && n <= recordCount;
+  bool hold = false;
+  struct Release {  // the record's lock never outlives the update
+    IndexedTable& table;
+    bool& held;
+    ~Release() {
+      try {
+        if (held) table.unlockRecord();
+      } catch (...) {
+      }
+    }
+  } release{*this, hold};
+  if (rewrite) {
+    recNo = n;
+    if (lockingEnabled()) {
+      if (!retryLock([this] { return lockRecord(); })) {
+        error(platform::kDosAccessDenied, kInfoRecordLock);
+        return false;
+      }
+      hold = true;
+    }
+    if (merge) {
+      std::vector<uint8_t> stored(recordSize);
+      DataFile::readBlock(recordOffset(n), stored.data(), recordSize);  // past the cache: it may be stale
+      if (transferred < recordSize) return false;
+      if (!merge(stored)) return false;
+    }
+  }
+  for (const MemoText& memo : memos) {
+    FieldDescriptor* field = fieldAt(memo.field);
+    if (field == nullptr || field->type != 'M' || !memo_ || memo.lines == nullptr) {
+      error(kErrWrongFieldType, kInfoWriteMemo);
+      return false;
+    }
+    // The memo object saves its own line list: the caller's list stands in for it during the save.
+    std::unique_ptr<StringItemCollection> own(memo.lines);
+    std::swap(memo_->lines, own);
+    struct GiveBack {
+      std::unique_ptr<StringItemCollection>& memoLines;
+      std::unique_ptr<StringItemCollection>& own;
+      ~GiveBack() {
+        std::swap(memoLines, own);
+        (void)own.release();  // the caller's list, not ours to free
+      }
+    } giveBack{memo_->lines, own};
+    const int32_t old = memoBlock(storedText(*field));
+    const int32_t block = memo_->saveMemo(old);
+    if (block != old) storeText(*field, std::to_string(block));
+  }
+  if (rewrite) writeRecordAt(n);
+  else appendRecord();
+  return true;
+}
+
 void IndexedTable::setMemoLine(int n, const std::string& text) {
   if (memo_) memo_->putLine(n - 1, text);
 }

@@ -43,6 +43,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,22 @@ class IndexedTable : public DbfTable {
   int addIndex(std::unique_ptr<TableIndex> index);
   void readMemoField(const std::string& name);
   void writeMemoField(const std::string& name);
+
+  // --- Saving a record as one update ---
+  // A memo text to save with a record: the lines (as a DbtMemo loads them) for memo field number `field`.
+  struct MemoText {
+    int field = 0;
+    StringItemCollection* lines = nullptr;
+  };
+  // Called under the record's lock with the record as it stands in the file (recordSize bytes, the
+  // deletion mark first), before anything is written: it makes the record buffer the record to write
+  // and answers true, or answers false and nothing is written.
+  using RecordMerge = std::function<bool(const std::vector<uint8_t>& stored)>;
+  // Saves the record buffer as record n (1..record count) or, for n < 1, appends it as a new record:
+  // the memos in `memos` are saved and their fields set to where the memos went, the record is written
+  // and every open index is kept current. A rewrite first runs `merge` (when given) as said above.
+  // Answers false when merge refused (nothing written), true when the record was saved.
+  bool saveRecord(int32_t n, const std::vector<MemoText>& memos, const RecordMerge& merge = {});
 
   // The key text an index files the buffered record under: evaluateKey, except that a numeric key whose
   // field holds only the overflow fill "*" is taken as blank, that is 0, as the field reads.
