@@ -16,6 +16,9 @@
 //                    cost shows); flush:0 measures the engine over 1,000,000 rewrites, with the rate of the
 //                    first and the last 100,000 (per second of wall time and of the process's CPU time,
 //                    user and system) and a check of all three indexes afterwards
+//   BM_Append        appends of new records with the three indexes open (each append files three keys):
+//                    flush:1 commits every index page, flush:0 measures the engine over 100,000 appends;
+//                    a check of all three indexes afterwards
 // Every benchmark reports the peak resident set of the process that did the work (peak_rss_MiB). The
 // table and indexes are made in child processes, so the benchmark process's own peak shows.
 //
@@ -277,10 +280,43 @@ void BM_Rewrite(benchmark::State& state) {
   }
 }
 
+void BM_Append(benchmark::State& state) {
+  prepare();
+  uint8_t flush = static_cast<uint8_t>(state.range(0));
+  int appends = flush ? kFlushedRewrites : 100000;
+  static uint32_t version = 1000;
+  dbf::IndexedTable table(tableName());
+  table.open();
+  table.openIndexList(indexName("BYNAME") + "," + indexName("BYAMOUNT") + "," + indexName("BYDAY"));
+  for (int slot = 1; slot <= 3; ++slot) table.indexAt(slot)->setFlushMode(flush);
+  double cpuStart = cpuSeconds();
+  for (auto _ : state) {
+    for (int i = 0; i < appends; ++i) {
+      uint32_t r = kRecords + static_cast<uint32_t>(i);
+      ++version;
+      table.blankRecord();
+      table.putField("NAME", nameOf(r, version));
+      table.putField("AMOUNT", amountOf(r, version));
+      table.putField("DAY", dayOf(r, version));
+      table.appendRecord();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * appends);
+  state.counters["cpu_us_per_append"] =
+      (cpuSeconds() - cpuStart) * 1e6 / static_cast<double>(state.iterations() * appends);
+  state.counters["peak_rss_MiB"] = selfPeakRssMiB();
+  if (!flush) {
+    bool consistent = true;
+    for (int slot = 1; slot <= 3; ++slot) consistent = consistent && dbf::checkIndex(table, *table.indexAt(slot)).ok();
+    state.counters["indexes_consistent"] = consistent;
+  }
+}
+
 BENCHMARK(BM_PageRead)->Iterations(300000);
 BENCHMARK(BM_Walk)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SeekKey)->ArgName("numeric")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reindex)->ArgName("numeric")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_Rewrite)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

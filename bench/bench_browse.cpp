@@ -16,8 +16,12 @@
 // the move starts from a row the index is not on), PgDn, PgUp, Tab, F2 (the record form drawn), F10 in the
 // form (with nothing changed; with NAME typed over, written; with CITY typed over, written: with BYCITY
 // the record leaves its run), Enter (a redraw and nothing else: the drawing's share of every key),
-// Ctrl+End and Ctrl+Home, and the find.
-// Counters per kind of key: how many were measured, mean and max microseconds of wall time, mean
+// Ctrl+End and Ctrl+Home, and the find. The three tables above run at 80 x 25; with BYNAME the same keys
+// also run at 80 x 24, 132 x 43 and 300 x 100 (a page is as many rows as the screen has lines less three),
+// and there the window's size changes too: to another size and back, the redraw at the benchmark's size
+// measured (resize_redraw: the rows fitted around the highlighted record, rows read for the lines gained,
+// and the whole screen drawn).
+// Counters per kind of key: how many were measured, mean and max microseconds of wall time, mean and max
 // microseconds of processor time (user and system; a write's wait for the disk to commit the index pages
 // shows in the wall time only), how many took over 1 ms of wall time, max index page reads (pages served
 // again from memory under an update's lock included), max read system calls.
@@ -126,7 +130,12 @@ int64_t readCalls() {
 
 struct Step {
   platform::KeyStroke key;
-  std::string kind;  // empty: not measured
+  std::string kind;       // empty: not measured
+  int columns = 0, lines = 0;  // of a change of size (key::kResize)
+};
+
+struct ScreenSize {
+  int columns, lines;
 };
 
 // User plus system microseconds of this process so far.
@@ -139,7 +148,7 @@ double cpuMicros() {
 
 struct Figures {
   int count = 0;
-  double totalUs = 0, maxUs = 0, totalCpuUs = 0;
+  double totalUs = 0, maxUs = 0, totalCpuUs = 0, maxCpuUs = 0;
   int64_t maxPages = 0, maxCalls = 0;
   int overOneMs = 0;
 };
@@ -151,12 +160,25 @@ void addText(std::vector<Step>& script, const std::string& text) {
   for (char c : text) script.push_back({platform::keyForCharacter(static_cast<uint8_t>(c)), ""});
 }
 
-// The measured part of every script, from a page in the middle of the table with the highlight on line 3.
-void addMeasuredKeys(std::vector<Step>& script) {
+// Changes of size away from `size` and back; the redraw at `size` measured. The highlight is on a line
+// in the middle of the grid, so a smaller screen drops rows below and above it.
+void addResizes(std::vector<Step>& script, ScreenSize size) {
+  const ScreenSize other = size.lines == 24 ? ScreenSize{132, 43} : ScreenSize{80, 24};
+  addKeys(script, key::kDown, (size.lines - 3) / 2);
+  for (int i = 0; i < 10; ++i) {
+    script.push_back({key::kResize, "", other.columns, other.lines});
+    script.push_back({key::kResize, "resize_redraw", size.columns, size.lines});
+  }
+  addKeys(script, key::kUp, (size.lines - 3) / 2);
+}
+
+// The measured part of every script, from a page in the middle of the table with the highlight on line 3;
+// `rows` rows to a page.
+void addMeasuredKeys(std::vector<Step>& script, int rows, const ScreenSize* resizeAt) {
   for (int i = 0; i < 20; ++i) {
-    addKeys(script, key::kDown, 21);
+    addKeys(script, key::kDown, rows - 1);
     addKeys(script, key::kDown, 1, "down_on_bottom_row");
-    addKeys(script, key::kUp, 21);
+    addKeys(script, key::kUp, rows - 1);
     addKeys(script, key::kUp, 1, "up_on_top_row");
   }
   addKeys(script, key::kPgDn, 30, "pgdn");
@@ -165,6 +187,7 @@ void addMeasuredKeys(std::vector<Step>& script) {
     addKeys(script, key::kTab, 1, "column_step");
     addKeys(script, key::kShiftTab, 1, "column_step");
   }
+  if (resizeAt != nullptr) addResizes(script, *resizeAt);
   // F2 and F10 with nothing changed; with NAME typed over; with CITY typed over (with BYCITY the record
   // leaves its run of equal keys, and the write finds its entry through the path the index stands on).
   for (int i = 0; i < 5; ++i) {
@@ -186,7 +209,9 @@ void addMeasuredKeys(std::vector<Step>& script) {
   }
 }
 
-void runBrowse(benchmark::State& state, const char* index, const std::string& findText, int pagesOn) {
+// One Browse session at `size`; with `resizes` the window's size changes too.
+void runBrowse(benchmark::State& state, const char* index, const std::string& findText, int pagesOn,
+               ScreenSize size = {80, 25}, bool resizes = false) {
   prepare();
   dbf::setCenturyOn(true);  // as the program shows dates: date columns 10 wide
   dbf::PagedList::initLayer();
@@ -208,12 +233,18 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
     script.push_back({key::kEnter, "find"});
   }
   addKeys(script, key::kPgDn, pagesOn);
-  addMeasuredKeys(script);
+  addMeasuredKeys(script, size.lines - 3, resizes ? &size : nullptr);
   script.push_back({key::kEscape, ""});
 
   platform::MemoryConsole console;
   platform::ScopedConsole use(console);
-  for (const Step& s : script) console.pushKey(s.key);
+  console.resize(size.columns, size.lines);
+  for (const Step& s : script) {
+    if (s.key == key::kResize)
+      console.pushResize(s.columns, s.lines);
+    else
+      console.pushKey(s.key);
+  }
   std::map<std::string, Figures> figures;
   size_t next = 0;  // the script step whose key is read next
   auto last = std::chrono::steady_clock::now();
@@ -230,6 +261,7 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
       ++f.count;
       f.totalUs += us;
       f.totalCpuUs += cpu - lastCpu;
+      f.maxCpuUs = std::max(f.maxCpuUs, cpu - lastCpu);
       f.maxUs = std::max(f.maxUs, us);
       f.overOneMs += us > 1000;
       f.maxPages = std::max(f.maxPages, pages - lastPages);
@@ -243,16 +275,15 @@ void runBrowse(benchmark::State& state, const char* index, const std::string& fi
   });
 
   dbf::RecordForm form;
-  dbf::setColours(14, 11, 1, 1, 7);
-  platform::setWindow(1, 1, 80, 25);
   for (auto _ : state) {
-    dbf::BrowseView view(form);
-    view.browseTable();
+    dbf::BrowseView view;
+    view.run(form);
   }
   if (next != script.size()) state.SkipWithError("the script was not read to its end");
   for (const auto& [kind, f] : figures) {
     state.counters[kind + "_us_mean"] = f.totalUs / f.count;
     state.counters[kind + "_cpu_us_mean"] = f.totalCpuUs / f.count;
+    state.counters[kind + "_cpu_us_max"] = f.maxCpuUs;
     state.counters[kind + "_us_max"] = f.maxUs;
     state.counters[kind + "_index_reads_max"] = static_cast<double>(f.maxPages);
     state.counters[kind + "_read_calls_max"] = static_cast<double>(f.maxCalls);
@@ -272,8 +303,20 @@ void BM_BrowseInsideARunOf200000EqualKeys(benchmark::State& state) {
   runBrowse(state, "BYCITY", "LONDON", kPagesIntoTheRun);
 }
 
+// With the name index at 80 x 24, 132 x 43 and 300 x 100, the size changing too.
+void BM_BrowseByNameAtSize(benchmark::State& state) {
+  const ScreenSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  runBrowse(state, "BYNAME", "NAME 05", 0, size, true);
+}
+
 BENCHMARK(BM_BrowseRecordOrder)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseByName)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseInsideARunOf200000EqualKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseByNameAtSize)
+    ->Args({80, 24})
+    ->Args({132, 43})
+    ->Args({300, 100})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,11 @@
 //     plain writes of a record at the end of a file;
 //   - `dbftool dump --csv` of the million-record table (run as its own process, output to /dev/null):
 //     megabytes of table per second of wall time and of CPU time (target: 300 MB/s), its ratio to the
-//     plain read, and the tool's peak resident set (target: at most 16 MB).
+//     plain read, and the tool's peak resident set (target: at most 16 MB);
+//   - the same dump of million-record tables whose names and cities hold accented letters, stored in
+//     code page 437 (byte 29 = 0), 1252 (byte 29 = 0x03) and UTF-8 (a .cpg file): decoding through the
+//     table's code page should cost 437 and 1252 tables at most 10% of the speed the dump had when it
+//     knew only 437, and UTF-8 tables at most 30%.
 //
 // The read cache is the indexed table's (switched on as the work areas do for a table without an
 // index): one read of up to 32 KB (whole records) serves the records that follow in file order.
@@ -196,8 +200,8 @@ std::string dbftoolPath() {
   return (std::filesystem::canonical("/proc/self/exe").parent_path() / "dbftool").string();
 }
 
-void BM_DumpCsv(benchmark::State& state) {
-  Workspace& w = workspace();
+// Runs `dbftool dump TABLE --csv` once per iteration and reports its speed over `bytes` of table.
+void timeDump(benchmark::State& state, const std::string& table, int64_t bytes, double plainReadSeconds) {
   std::string tool = dbftoolPath();
   if (!std::filesystem::exists(tool)) {
     state.SkipWithError(("no dbftool at " + tool).c_str());
@@ -211,7 +215,7 @@ void BM_DumpCsv(benchmark::State& state) {
     if (pid == 0) {
       int devNull = open("/dev/null", O_WRONLY);
       dup2(devNull, 1);
-      execl(tool.c_str(), "dbftool", "dump", w.table.c_str(), "--csv", static_cast<char*>(nullptr));
+      execl(tool.c_str(), "dbftool", "dump", table.c_str(), "--csv", static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
@@ -223,12 +227,55 @@ void BM_DumpCsv(benchmark::State& state) {
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     peakKiB = std::max(peakKiB, usage.ru_maxrss);
   }
-  double megabytes = static_cast<double>(w.bytes) * static_cast<double>(state.iterations()) / 1e6;
-  state.SetBytesProcessed(state.iterations() * w.bytes);
+  double megabytes = static_cast<double>(bytes) * static_cast<double>(state.iterations()) / 1e6;
+  state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["wall_MB_per_s"] = megabytes / wallSeconds;
   state.counters["cpu_MB_per_s"] = megabytes / cpuSeconds;
-  state.counters["floor_ratio"] = w.plainReadSeconds * static_cast<double>(state.iterations()) / wallSeconds;
+  state.counters["floor_ratio"] = plainReadSeconds * static_cast<double>(state.iterations()) / wallSeconds;
   state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+
+void BM_DumpCsv(benchmark::State& state) {
+  Workspace& w = workspace();
+  timeDump(state, w.table, w.bytes, w.plainReadSeconds);
+}
+
+// A million records like the workspace's, with accented names and cities in one code page.
+struct AccentedTable {
+  std::string table;
+  int64_t bytes = 0;
+
+  AccentedTable(const std::string& dir, const std::string& name, const char* mueller, const char* zuerich,
+                uint8_t languageDriver, bool utf8Cpg) {
+    table = dir + "/" + name;
+    dbf::writer::TableOptions options;
+    options.languageDriver = languageDriver;
+    dbf::writer::DbfWriter w(table + ".DBF", kFields, options);
+    for (int i = 1; i <= kRecords; ++i) {
+      w.add({std::to_string(i), std::string(mueller) + " " + std::to_string(i % 997),
+             std::string(zuerich) + " " + std::to_string(i % 113), "19750315", "12.50", "T", "7"});
+    }
+    w.finish();
+    if (utf8Cpg) {
+      platform::DosFile cpg;
+      size_t put = 0;
+      if (cpg.create(table + ".CPG", platform::kOpenReadWriteDenyNone) != 0 || cpg.writeAt(0, "UTF-8", 5, put) != 0)
+        std::abort();
+    }
+    bytes = static_cast<int64_t>(std::filesystem::file_size(table + ".DBF"));
+  }
+};
+
+void BM_DumpCsvInCodePage(benchmark::State& state) {
+  Workspace& w = workspace();
+  static const AccentedTable tables[] = {
+      {w.dir, "CP437", "M\x81ller & S\x94hne", "Z\x81rich", 0x00, false},
+      {w.dir, "CP1252", "M\xFCller & S\xF6hne", "Z\xFCrich", 0x03, false},
+      {w.dir, "UTF8", "M\xC3\xBCller & S\xC3\xB6hne", "Z\xC3\xBCrich", 0x00, true},
+  };
+  const AccentedTable& t = tables[state.range(0)];
+  state.SetLabel(state.range(0) == 0 ? "cp437" : state.range(0) == 1 ? "cp1252" : "utf-8");
+  timeDump(state, t.table, t.bytes, w.plainReadSeconds);
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
@@ -237,5 +284,6 @@ BENCHMARK(BM_TypedReadsOfEveryField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainAppendWrites)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AppendRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DumpCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DumpCsvInCodePage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -8,10 +8,14 @@
 //                      the paged lists and their spill file, the first page drawn): open_ms; then the
 //                      keys, each timed from the wait before it to the wait after it: PgDn (pgdn_ms, the
 //                      mean of 20), End (end_ms), typed letters and digits (type_ms the mean, type_max_ms
-//                      the slowest); spill_MiB is the spill file's size; peak_rss_MiB and child_cpu_ms
-//                      (user and system time of the whole child, keys included) the child's
+//                      the slowest), and a change of the window's size to the other size and back, the
+//                      dialog drawn again each time (resize_ms, the slower of the two); spill_MiB is the
+//                      spill file's size; peak_rss_MiB and child_cpu_ms (user and system time of the whole
+//                      child, keys included) the child's. Run in a window of 80 x 24 (argument 0) and of
+//                      300 x 100 (argument 1; 89 names a page).
 //
-// Targets: the dialog open within 1 second and in at most 16 MB resident; the keys instant.
+// Targets: the dialog open within 1 second and in at most 16 MB resident; the keys instant; the dialog
+// drawn again after a change of size within 2 ms.
 // Files go to the system's temporary directory (TMPDIR) and are removed at exit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -103,18 +107,26 @@ BENCHMARK(BM_ReadDirectory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 
 // What the child measured, in the order written to the result file.
 struct DialogRun {
-  double openMs = -1, pgdnMs = 0, endMs = 0, typeMs = 0, typeMaxMs = 0, spillMiB = 0;
+  double openMs = -1, pgdnMs = 0, endMs = 0, typeMs = 0, typeMaxMs = 0, resizeMs = 0, spillMiB = 0;
   int typedKeys = 0;
   std::string chosen;
 };
 
-// Runs the dialog in a child process; answers its figures and its peak resident set.
-DialogRun runDialogInChild(double& peakMiB, double& cpuMs) {
+struct WindowSize {
+  int columns, lines;
+};
+constexpr WindowSize kSizes[] = {{80, 24}, {300, 100}};
+
+// Runs the dialog in a child process in a window of `size` (and of the other size for a moment); answers
+// its figures and its peak resident set.
+DialogRun runDialogInChild(int size, double& peakMiB, double& cpuMs) {
   const std::string result = scratch().root + "/result";
   pid_t child = fork();
   if (child == 0) {
     platform::MemoryConsole console;
     platform::ScopedConsole use(console);
+    const WindowSize own = kSizes[size], other = kSizes[1 - size];
+    console.resize(own.columns, own.lines);
     dbf::testing_hooks::setSpillDirectories(scratch().root + "/spill", scratch().root + "/spill");
     dbf::initConsole();
     namespace key = platform::key;
@@ -123,8 +135,10 @@ DialogRun runDialogInChild(double& peakMiB, double& cpuMs) {
     keys.push_back(key::kHome);
     const std::string typed = targetName().substr(0, 10);  // typed ahead letter by letter
     for (char c : typed) keys.push_back(platform::keyForCharacter(static_cast<uint8_t>(c)));
-    keys.push_back(key::kEnter);
     for (auto k : keys) console.pushKey(k);
+    console.pushResize(other.columns, other.lines);
+    console.pushResize(own.columns, own.lines);
+    console.pushKey(key::kEnter);
 
     std::vector<Clock::time_point> waits;
     double spillMiB = 0;
@@ -144,7 +158,11 @@ DialogRun runDialogInChild(double& peakMiB, double& cpuMs) {
     for (int i = 0; i < kPageDowns; ++i) run.pgdnMs += millisecondsBetween(waits[i], waits[i + 1]) / kPageDowns;
     run.endMs = millisecondsBetween(waits[kPageDowns], waits[kPageDowns + 1]);
     const size_t firstTyped = kPageDowns + 2;
-    for (size_t i = firstTyped; i + 1 < waits.size(); ++i) {
+    // The waits: one per key and one per change of size; the last three are the two changes and Enter.
+    const size_t firstResize = waits.size() - 3;
+    for (size_t i = firstResize; i + 1 < waits.size(); ++i)
+      run.resizeMs = std::max(run.resizeMs, millisecondsBetween(waits[i], waits[i + 1]));
+    for (size_t i = firstTyped; i < firstResize; ++i) {
       double ms = millisecondsBetween(waits[i], waits[i + 1]);
       run.typeMs += ms / static_cast<double>(typed.size());
       run.typeMaxMs = std::max(run.typeMaxMs, ms);
@@ -152,7 +170,8 @@ DialogRun runDialogInChild(double& peakMiB, double& cpuMs) {
     }
     std::ofstream out(result);
     out << run.openMs << ' ' << run.pgdnMs << ' ' << run.endMs << ' ' << run.typeMs << ' ' << run.typeMaxMs << ' '
-        << spillMiB << ' ' << run.typedKeys << ' ' << answer.substr(answer.rfind('/') + 1) << '\n';
+        << run.resizeMs << ' ' << spillMiB << ' ' << run.typedKeys << ' ' << answer.substr(answer.rfind('/') + 1)
+        << '\n';
     out.close();
     dbf::releaseSpillFile();
     _exit(0);
@@ -166,8 +185,8 @@ DialogRun runDialogInChild(double& peakMiB, double& cpuMs) {
   DialogRun run;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     std::ifstream in(result);
-    in >> run.openMs >> run.pgdnMs >> run.endMs >> run.typeMs >> run.typeMaxMs >> run.spillMiB >> run.typedKeys >>
-        run.chosen;
+    in >> run.openMs >> run.pgdnMs >> run.endMs >> run.typeMs >> run.typeMaxMs >> run.resizeMs >> run.spillMiB >>
+        run.typedKeys >> run.chosen;
   }
   return run;
 }
@@ -176,7 +195,7 @@ void BM_OpenDialog(benchmark::State& state) {
   prepare();
   DialogRun run;
   double peakMiB = 0, cpuMs = 0;
-  for (auto _ : state) run = runDialogInChild(peakMiB, cpuMs);
+  for (auto _ : state) run = runDialogInChild(static_cast<int>(state.range(0)), peakMiB, cpuMs);
   if (run.openMs < 0) {
     state.SkipWithError("the dialog did not run");
     return;
@@ -189,10 +208,12 @@ void BM_OpenDialog(benchmark::State& state) {
   state.counters["end_ms"] = run.endMs;
   state.counters["type_ms"] = run.typeMs;
   state.counters["type_max_ms"] = run.typeMaxMs;
+  state.counters["resize_ms"] = run.resizeMs;
   state.counters["spill_MiB"] = run.spillMiB;
   state.counters["peak_rss_MiB"] = peakMiB;
   state.counters["child_cpu_ms"] = cpuMs;
 }
-BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+// 0: a window of 80 x 24; 1: 300 x 100.
+BENCHMARK(BM_OpenDialog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

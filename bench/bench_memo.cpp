@@ -1,7 +1,7 @@
 // Loading and saving a 100 KB memo, in both layouts, beside a plain read and write of the same bytes
 // (the floor: one positioned read or write of the whole memo through the platform layer). Then a memo
 // of 100,000 lines (5.2 MB) as the memo editor meets it: loading it, saving it, and inserting and
-// removing a line in the middle of its line list.
+// removing a line in the middle of its line list; and the same text as one paragraph, loaded.
 //
 // The memo is prose in paragraphs of a few hundred characters, so loading wraps most of it (about 1500
 // lines of at most 70 characters). Saving rewrites it where it stands (dBASE III: it still fits; dBASE
@@ -115,6 +115,23 @@ void BM_LoadLargeMemo(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBytes));
 }
 BENCHMARK(BM_LoadLargeMemo)->Arg(0x83)->Arg(0x8B)->Unit(benchmark::kMillisecond);
+
+// The same 5.2 MB as one paragraph (the line ends turned into spaces): loading cuts it into lines as it
+// reads it.
+void BM_LoadOneParagraphMemo(benchmark::State& state) {
+  Scratch scratch;
+  std::string text = largeText();
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.replace(at, 2, "  ");
+  auto memo = memoFile(scratch, static_cast<uint8_t>(state.range(0)), text);
+  for (auto _ : state) {
+    memo->loadMemo(1);
+    benchmark::DoNotOptimize(memo->lineCount());
+  }
+  if (memo->truncated) state.SkipWithError("the memo did not load whole");
+  state.counters["lines"] = memo->lineCount();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBytes));
+}
+BENCHMARK(BM_LoadOneParagraphMemo)->Arg(0x83)->Unit(benchmark::kMillisecond);
 
 void BM_SaveLargeMemo(benchmark::State& state) {
   Scratch scratch;

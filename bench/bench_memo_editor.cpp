@@ -18,6 +18,7 @@
 
 #include "base/collection.h"
 #include "memo/dbt_memo.h"
+#include "memo/memo_wrap.h"
 #include "platform/memory_console.h"
 #include "ui/memo_editor.h"
 #include "ui/screen.h"
@@ -44,8 +45,7 @@ std::unique_ptr<List> newLineList(int& lineCount) {
   }
 }
 
-// Prose wrapped as a memo load wraps it: soft lines ending in their break space, each paragraph's last
-// line hard.
+// Prose wrapped as a memo load wraps it (the wrap rule of memo_wrap.h): paragraphs of random words.
 void fillMemo(StringItemCollection& lines, int lineCount) {
   std::mt19937 rng(11);
   auto word = [&rng] {
@@ -56,20 +56,14 @@ void fillMemo(StringItemCollection& lines, int lineCount) {
   const int longStart = std::max(lineCount / 2 - kLongParagraphLines / 2, 0);
   while (lines.count() < lineCount) {
     const bool isLong = lines.count() >= longStart && lines.count() < longStart + 30;
-    int paragraphLines = isLong ? kLongParagraphLines : 1 + static_cast<int>(rng() % 30);
-    std::string line;
-    while (paragraphLines > 0 && lines.count() < lineCount) {
-      std::string w = word();
-      if (line.size() + w.size() + 1 > kWidth) {
-        lines.insertText(dbf::kSoftReturn, line);
-        line.clear();
-        --paragraphLines;
-      }
-      line += w + " ";
-    }
-    if (lines.count() < lineCount) {
-      line.pop_back();
-      lines.insertText(dbf::kHardReturn, line);
+    const int paragraphLines = isLong ? kLongParagraphLines : 1 + static_cast<int>(rng() % 30);
+    std::string paragraph;
+    while (paragraph.size() < static_cast<size_t>(paragraphLines) * (kWidth - 6)) paragraph += word() + " ";
+    paragraph.pop_back();
+    const std::vector<std::string> cut = dbf::wrapParagraph(paragraph, kWidth);
+    for (size_t i = 0; i < cut.size() && lines.count() < lineCount; ++i) {
+      const bool last = i + 1 == cut.size() || lines.count() + 1 == lineCount;
+      lines.insertText(last ? dbf::kHardReturn : dbf::kSoftReturn, cut[i]);
     }
   }
 }
@@ -86,10 +80,7 @@ struct EditorOnMemo {
     editor = std::make_unique<dbf::MemoEditor>(*lines, kWidth);
   }
 
-  void press(platform::KeyStroke k) {
-    uint16_t code = k.biosCode();
-    editor->handleKey(code);
-  }
+  void press(platform::KeyStroke k) { editor->press(k); }
   void press(const std::string& typed) {
     for (char c : typed) press(platform::keyForCharacter(static_cast<uint8_t>(c)));
   }
@@ -133,6 +124,17 @@ void timeEachKey(benchmark::State& state, EditorOnMemo& memo, Timed timed, Resto
   state.counters["lines"] = memo.lines->count();
 }
 
+// Opening the editor on the memo: it checks that every paragraph is in the wrap (drawing comes with run).
+void BM_OpenEditor(benchmark::State& state) {
+  EditorOnMemo memo;
+  for (auto _ : state) {
+    dbf::MemoEditor editor(*memo.lines, kWidth);
+    benchmark::DoNotOptimize(editor.lineIndex);
+  }
+  state.counters["lines"] = memo.lines->count();
+}
+BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
+
 void BM_TypeInLongParagraph(benchmark::State& state) {
   EditorOnMemo memo;
   memo.gotoLongParagraph();
@@ -169,7 +171,8 @@ BENCHMARK(BM_BackspaceJoiningLines)->UseManualTime()->Unit(benchmark::kMicroseco
 void BM_CtrlYRemovingALine(benchmark::State& state) {
   EditorOnMemo memo;
   memo.gotoLongParagraph();
-  // An empty line put back in place of each one removed keeps the memo's length.
+  // Enter at the start of the line after each removal puts a line back (the paragraph is split there), so
+  // the memo keeps its length.
   timeEachKey(
       state, memo, [&] { memo.press(platform::keyForCharacter(25)); },
       [&] {

@@ -17,7 +17,9 @@ namespace benchsupport {
 // the data-file layer and the date settings and puts the paged lists' spill file there. It is removed,
 // with everything in it, when the program exits. Later calls answer the same directory.
 inline const std::string& scratchDir(const char* pattern) {
-  static const std::string dir = [pattern] {
+  // The name outlives the statics: the exit handler below runs after they are destroyed (it is
+  // registered while `dir` is being made), and must still know what to remove.
+  static const std::string& dir = *new std::string([pattern] {
     std::string d = (std::filesystem::temp_directory_path() / pattern).string();
     if (!mkdtemp(d.data())) std::abort();
     dbf::DataFile::initLayer();
@@ -29,7 +31,7 @@ inline const std::string& scratchDir(const char* pattern) {
       std::filesystem::remove_all(dir, ec);
     });
     return d;
-  }();
+  }());
   return dir;
 }
 

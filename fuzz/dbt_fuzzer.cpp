@@ -1,5 +1,6 @@
 // Fuzzes the memo engine: a blob becomes a DBT file of each layout, memos are loaded at block numbers
-// taken from the blob, some are edited and saved back, and every save must read back as written.
+// taken from the blob, some are edited and saved back; every save must read back as written, and loading
+// it again must give the same paragraphs, wrapped by the rule.
 //
 // Blob: byte 0 flags (bit 0/1: the dBASE III/IV object lets error reports return instead of throwing;
 // bits 2-7: which of the loads are followed by a save), bytes 1-32 eight 32-bit block numbers, the rest
@@ -17,6 +18,7 @@
 #include "base/runtime_error.h"
 #include "memo/dbase3_memo.h"
 #include "memo/dbase4_memo.h"
+#include "memo/wrapped_lines.h"
 #include "platform/dos_file.h"
 
 namespace {
@@ -75,13 +77,25 @@ std::string rawText(const std::string& file, uint8_t version, int64_t first, int
   return file.substr(at + 8, length - 8);
 }
 
+// Loaded lines: in the wrap, tagged as line ends, holding no line end or end mark (0x8D may be text).
 void checkLines(dbf::DbtMemo& memo) {
   for (int i = 0; i < memo.lineCount(); ++i) {
     std::string text = memo.getLine(i);
     if (static_cast<int>(text.size()) > memo.lineWidth + 1) std::abort();
     if (memo.lastTag != dbf::kHardReturn && memo.lastTag != dbf::kSoftReturn) std::abort();
-    if (text.find_first_of(std::string("\r\n\x1A\x8D", 4)) != std::string::npos) std::abort();
+    if (text.find_first_of(std::string("\r\n\x1A", 3)) != std::string::npos) std::abort();
   }
+  if (!memo.truncated && !dbf::WrappedLines(*memo.lines, memo.lineWidth).isWrapped()) std::abort();
+}
+
+// What a save writes for the lines: each paragraph's lines joined, then CR LF.
+std::string storedText(dbf::DbtMemo& memo) {
+  std::string stored;
+  for (int n = 0; n < memo.lineCount(); ++n) {
+    stored += memo.getLine(n);
+    if (memo.lastTag != dbf::kSoftReturn || n + 1 == memo.lineCount()) stored += "\r\n";
+  }
+  return stored;
 }
 
 // The run-time errors a damaged file may cause; any other is a fault.
@@ -114,16 +128,17 @@ void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* bl
         if (i & 1) memo->putLine(0, "Inserted by the fuzzer " + std::to_string(i));
         if (i & 2) memo->putLine(-1, std::string(static_cast<size_t>(40 * i), 'f'));
         if (i == 4) memo->clearLines();
-        std::string stored;
-        for (int n = 0; n < memo->lineCount(); ++n) {
-          stored += memo->getLine(n);
-          stored += static_cast<char>(memo->lastTag);
-          stored += '\n';
-        }
+        const std::string stored = storedText(*memo);
         int32_t at = memo->saveMemo(blocks[i]);
         if (stored.empty() != (at == 0)) std::abort();
         if (at < 0) std::abort();
         if (at > 0 && rawText(readWhole(table + ".DBT"), version, at, memo->blockSize) != stored) std::abort();
+        if (at > 0) {
+          // The saved text loads as the same paragraphs, and saves as the same bytes.
+          memo->loadMemo(at);
+          checkLines(*memo);
+          if (!memo->truncated && storedText(*memo) != stored) std::abort();
+        }
       }
     } catch (const dbf::RuntimeError& e) {
       expectDamageError(e);

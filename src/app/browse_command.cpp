@@ -1,4 +1,5 @@
-// The Browse command: the grid view of the table, with the read cache set as for indexed reading.
+// The Browse command: the grid view of the table, with the read cache set as for indexed reading. The
+// record highlighted when Browse ends is the table's current record, so Edit starts on it.
 #include "app/browse_view.h"
 #include "app/main_program.h"
 #include "areas/work_areas.h"
@@ -8,8 +9,8 @@ namespace dbf {
 void MainProgram::browseRecords() {
   areas::applyIndexedCache();
   drawMainScreen();
-  BrowseView view(form);
-  view.browseTable();
+  BrowseView view;
+  view.run(form);
   drawMainScreen();
   areas::applyPlainCache();
 }

@@ -1,9 +1,9 @@
 // BrowseRows: row layout, loading and scrolling, slices, and view columns.
 //
 // Row block (L + 4 bytes): bytes 0-3 the record number (little-endian; spaces in the header row), then
-// for each field its text in a column of its width, left-aligned and cut or filled with spaces, followed
-// by the separator. A date or memo field shows its display text (a date in the display form, a memo as
-// "---memo---" or "---MEMO---"); every other field its stored text as the record holds it.
+// for each field its text in a column of its width, cut or filled with spaces, followed by the separator.
+// The text is the field's display text as the record form shows it: numbers aligned to the right, other
+// fields to the left, a date in the display form (blank when none is stored), a memo as its marker.
 //
 // Moves go through the table's own move codes, which follow the active index and pass over records the
 // table does not show. A move from a row first puts the table on that row's record: with an index, the
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/field_display.h"
 #include "areas/work_areas.h"
 #include "util/dates.h"
 
@@ -27,10 +28,9 @@ constexpr uint8_t kRuleLine = 196;
 constexpr uint8_t kRuleCross = 197;
 constexpr int kRowDelta = 8;
 
-// The text a field shows in its column.
-std::string columnText(AreaTable& table, int field) {
-  char type = table.fieldType(field);
-  return type == 'D' || type == 'M' ? table.getDisplayAt(field) : table.getFieldAt(field);
+// The text a field shows in its column, as the record form shows it.
+std::string columnText(const AreaTable& table, int field) {
+  return alignedDisplayText(table.fields[static_cast<size_t>(field) - 1], table.recordBuffer.data());
 }
 
 }  // namespace
@@ -251,6 +251,36 @@ int BrowseRows::loadRowsFromCurrent() {
     }
   }
   return row;
+}
+
+int BrowseRows::fit(int rows, int width, int keep) {
+  AreaTable& table = areas::currentTable();
+  visibleWidth = std::min(lineWidth_, width);
+  maxRows = std::max(rows, 1);
+  keep = std::clamp(keep, 1, std::max(count(), 1));
+  while (count() > maxRows && count() > keep) dropRow(false);
+  while (count() > maxRows) {
+    dropRow(true);
+    --keep;
+  }
+  if (count() > 0 && count() < maxRows) {
+    placeOnRow(count());
+    while (count() < maxRows) {
+      table.goTo(kMoveNext);
+      if (table.eof) break;
+      addRow(false);
+    }
+  }
+  if (count() > 0 && count() < maxRows) {
+    placeOnRow(1);
+    while (count() < maxRows) {
+      table.goTo(kMovePrevious);
+      if (table.bof) break;
+      addRow(true);
+      ++keep;
+    }
+  }
+  return keep;
 }
 
 // --- Slices ---

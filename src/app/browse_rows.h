@@ -2,13 +2,15 @@
 // with the record's number (32-bit, little-endian) followed by the fields side by side in fixed-width
 // columns, every column ended by the column separator (179, a vertical line); plus one header row of
 // field names laid out the same way. Column widths are the field lengths, two more for a date field while
-// four-digit years are shown (its display text is then 10 characters).
+// four-digit years are shown (its display text is then 10 characters). A field's text is the one the
+// record form shows (src/app/field_display.h): numbers to the right, a blank date blank, a memo its marker.
 //
 // The rows are loaded from the current work area's table in the table's order (index order when an index
 // is active), scrolled by one row or a page at either end, reloaded as the first or last page, or as the
 // page that starts at the table's current record; one row is rebuilt after its record was edited. A slice
 // of visibleWidth characters at a view column (1-based, in the row text after the record number) is what
-// fits on the screen.
+// fits on the screen. When the screen changes its size the buffer is fitted to the new number of rows and
+// width around one row (the highlighted one), which stays in it.
 //
 // Large tables: a row also remembers where the active index stood on its record (the index's path as
 // page numbers and slots), so a move from a row's record to the next or previous one puts the index back
@@ -57,6 +59,11 @@ class BrowseRows : public BlockCollection {
   // Loads the page that starts with the table's current record, filled up from the records before it
   // when too few follow; answers the row (1..) that holds that record.
   int loadRowsFromCurrent();
+  // Fits the buffer to `rows` rows at most and a slice `width` characters wide at most, keeping row `keep`:
+  // surplus rows go from the bottom first, then from the top, so that row stays; room for more is filled
+  // with the records after the bottom row, then with those before the top row. Answers the row that holds
+  // `keep`'s record now (1 when no row is held). Reads records only when rows are added.
+  int fit(int rows, int width, int keep);
 
   // The slices at view column c: empty when c > maxColumn() (and for rows outside 1..rowCount()).
   std::string headerText(int c) const;

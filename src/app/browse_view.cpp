@@ -1,200 +1,220 @@
 // BrowseView: the grid, its keys, the help screen, F2 editing and finding a record.
 //
-// Every step draws the whole grid again (header slice, rule, the data lines, each line cleared to its
-// end) in Browse's own window and colours, so whatever the form, its save box or a prompt drew is gone;
-// the rows themselves are rebuilt only by the moves of BrowseRows and after an edit. The status line
-// describes the highlighted row (its record number, and "Deleted" when it is marked) and is drawn again
-// whenever the highlight reaches another record or something else drew over it. The record number is
-// padded to the width of the largest one, so the help mark and the file name keep their place on the
-// line while the highlight moves, also with seven-digit numbers.
+// Every key draws the whole grid again (header slice, rule, the data lines, each line cleared to its end)
+// and the status line, in the whole screen and the main area's colours, so whatever the form, its save
+// box or a prompt drew is gone; the rows themselves are rebuilt only by the moves of BrowseRows, after an
+// edit and when the screen's size changes. The status line describes the highlighted row (its record
+// number, and "Deleted" when it is marked). The record number is padded to the width of the largest one,
+// so the help mark and the file name keep their place on the line while the highlight moves, also with
+// seven-digit numbers.
 #include "app/browse_view.h"
 
 #include <algorithm>
 
 #include "app/find_record.h"
+#include "app/status_line.h"
 #include "areas/work_areas.h"
 #include "platform/console.h"
+#include "ui/colours.h"
 #include "ui/help_screen.h"
+#include "ui/screen.h"
 #include "util/text.h"
 
 namespace dbf {
 
 namespace {
 
-constexpr int kFirstDataLine = 3;
-constexpr int kBrowseWidth = 79;
-constexpr int kHelpTitleLine = 7;
+namespace key = platform::key;
+using platform::KeyStroke;
 
-const char* const kHelpLines[] = {
-    "Cursor Keys  - PgUp, PgDn, Up, Down,",
-    "               Right, Left",
-    "Next Field   - Tab",
-    "Prev Field   - Shift-Tab",
-    "Record Start - Home",
-    "Record End   - End",
-    "Top of File  - Ctrl-Home, Ctrl-T",
-    "End of File  - Ctrl-End, Ctrl-E",
-    "Edit Record  - F2, Esc 2",
-    "Find Record  - Ctrl-F",
-    "Quit         - F10, Esc 0, Escape",
+constexpr int kFirstDataLine = 3;
+
+enum BrowseAction : int {
+  kLineUp, kLineDown, kPageUp, kPageDown, kColumnLeft, kColumnRight, kNextField, kPreviousField,
+  kRecordStart, kRecordEnd, kTopOfFile, kEndOfFile, kEdit, kFind, kHelp, kQuit,
 };
+
+// A row slice or the header: the table's bytes (with the column separators between them). Every piece of
+// table text Browse shows goes through here.
+void writeTableText(const std::string& text, int room) {
+  platform::writeText(std::string_view(text).substr(0, static_cast<size_t>(std::max(room, 0))));
+}
 
 }  // namespace
 
-void BrowseView::useOwnWindowAndColours() {
-  platform::setWindow(windowLeft_, windowTop_, windowRight_, windowBottom_);
-  setColours(colours_.normalFg, colours_.accentFg, colours_.background, colours_.selectFg, colours_.selectBg);
-  useNormalColours();
+const KeyTable& BrowseView::browseKeys() {
+  static const KeyTable table{
+      {kLineUp, {key::kUp}, "Record Up", "Up"},
+      {kLineDown, {key::kDown}, "Record Down", "Down"},
+      {kPageUp, {key::kPgUp}, "Page Up", "PgUp"},
+      {kPageDown, {key::kPgDn}, "Page Down", "PgDn"},
+      {kColumnLeft, {key::kLeft}, "Scroll Left", "Left"},
+      {kColumnRight, {key::kRight}, "Scroll Right", "Right"},
+      {kNextField, {key::kTab}, "Next Field", "Tab"},
+      {kPreviousField, {key::kShiftTab}, "Prev Field", "Shift-Tab"},
+      {kRecordStart, {key::kHome}, "Record Start", "Home"},
+      {kRecordEnd, {key::kEnd}, "Record End", "End"},
+      {kTopOfFile, {key::kCtrlHome}, "Top of File", "Ctrl-Home, Ctrl-T"},
+      {kEndOfFile, {key::kCtrlEnd}, "End of File", "Ctrl-End, Ctrl-E"},
+      {kEdit, {key::functionKey(2)}, "Edit Record", "F2, Alt+2"},
+      {kFind, {platform::keyForCharacter(kKeyFindRecord)}, "Find Record", "Ctrl-F"},
+      {kHelp, {key::functionKey(1)}, "Help", "F1, Alt+1"},
+      {kQuit, {key::functionKey(10), key::kEscape}, "Quit", "F10, Alt+0, Escape"},
+  };
+  return table;
 }
 
-void BrowseView::browseTable() {
-  form_.formEditable = false;
-  form_.statusOnly = true;
-  useNormalColours();
-  form_.formActive = true;
-  form_.recordChanged = false;
-  colours_ = colourPreset;
-  windowLeft_ = platform::windowLeft();
-  windowTop_ = platform::windowTop();
-  windowRight_ = platform::windowRight();
-  windowBottom_ = platform::windowBottom();
+// --- Layout ---
 
-  form_.formTop = 1;
-  form_.formLine = 1;
-  form_.statusLine = windowBottom_ - windowTop_ + 1;
-  form_.formRows = form_.statusLine - 1;
-  cursorLine = kFirstDataLine;
-  lastShownRecord = -1;
-  viewColumn = 1;
-  running = true;
+int BrowseView::statusLine() const { return platform::screenLines(); }
 
-  platform::clearWindow();
-  form_.displayRecord();
-  rows = std::make_unique<BrowseRows>(dataLines(), kBrowseWidth);
-  rows->loadRows(kMoveFirst);
-  while (running) browseStep();
+int BrowseView::dataLines() const { return std::max(statusLine() - kFirstDataLine, 1); }
 
-  rows.reset();
-  form_.formActive = false;
-  form_.formEditable = true;
-  form_.statusOnly = false;
+// The last column stays free, as it always has: the grid never reaches the screen's edge.
+int BrowseView::gridWidth() const { return std::max(platform::screenColumns() - 1, 1); }
+
+void BrowseView::keepCursorOnRows() { cursorRow_ = std::clamp(cursorRow_, 1, std::max(rows_->rowCount(), 1)); }
+
+void BrowseView::fitToScreen() {
+  if (rows_->maxRows == dataLines() && rows_->visibleWidth == std::min(rows_->browseLineWidth(), gridWidth())) return;
+  keepCursorOnRows();
+  cursorRow_ = rows_->fit(dataLines(), gridWidth(), cursorRow_);
+  viewColumn_ = std::min(viewColumn_, rows_->maxColumn());
 }
 
-void BrowseView::drawGrid() {
+// --- Drawing ---
+
+void BrowseView::draw() {
+  if (rows_ == nullptr) return;
+  if (!formOpen_) fitToScreen();
+  paint();
+}
+
+void BrowseView::paint() {
+  platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+  usePreset(colours::kMain);
+  const int room = gridWidth();
   platform::moveCursor(1, 1);
-  platform::writeText(rows->headerText(viewColumn));
+  writeTableText(rows_->headerText(viewColumn_), room);
   platform::clearToEndOfLine();
   platform::moveCursor(1, 2);
-  platform::writeText(rows->ruleText(viewColumn));
+  platform::writeText(std::string_view(rows_->ruleText(viewColumn_)).substr(0, static_cast<size_t>(room)));
   platform::clearToEndOfLine();
-  int last = 2;
-  for (int j = 1; j <= dataLines(); ++j) {
-    platform::moveCursor(1, j + 2);
-    const std::string text = rows->rowText(j, viewColumn);
-    if (!text.empty()) {
-      platform::writeText(text);
-      last = j + 2;
-    }
+
+  keepCursorOnRows();
+  // The rows are fitted to the screen but while F2's form is open: the highlighted row stays on it.
+  const int first = std::max(cursorRow_ - dataLines() + 1, 1);
+  for (int j = 0; j < dataLines(); ++j) {
+    platform::moveCursor(1, kFirstDataLine + j);
+    writeTableText(rows_->rowText(first + j, viewColumn_), room);
     platform::clearToEndOfLine();
   }
-  if (cursorLine > last) cursorLine = std::max(last, kFirstDataLine);
+  paintStatus();
+
+  const int line = kFirstDataLine + cursorRow_ - first;
+  useAccentColours();
+  platform::moveCursor(1, line);
+  writeTableText(rows_->rowText(cursorRow_, viewColumn_), room);
+  useNormalColours();
+  platform::moveCursor(1, line);
 }
 
-void BrowseView::drawStatus() {
-  const int row = cursorLine - 2;
-  const int32_t recNo = rows->rowRecNo(row);
-  if (recNo == lastShownRecord) return;
+void BrowseView::paintStatus() {
+  platform::moveCursor(1, statusLine());
+  platform::clearToEndOfLine();
+  const int32_t recNo = rows_->rowRecNo(cursorRow_);
   const std::string count = std::to_string(areas::recCount());
   const std::string position = std::to_string(recNo) + "/" + count;
-  form_.drawStatusLine("Browse " + padRight(position, static_cast<int>(2 * count.size() + 1)), rows->rowDeleted(row));
-  lastShownRecord = recNo;
-}
-
-void BrowseView::browseStep() {
-  useOwnWindowAndColours();
-  drawGrid();
-  drawStatus();
-  useAccentColours();
-  platform::moveCursor(1, cursorLine);
-  platform::writeText(rows->rowText(cursorLine - 2, viewColumn));
+  drawStatusLine(statusLine(), "Browse " + padRight(position, static_cast<int>(2 * count.size() + 1)),
+                 rows_->rowDeleted(cursorRow_), areas::currentTable().fileName);
   useNormalColours();
-
-  getKey();
-  if (!extendedKey && lastKey >= 32) lastKey = kKeyEnter;
-  handleKey();
 }
 
-void BrowseView::handleKey() {
-  if (!extendedKey) {
-    switch (lastKey) {
-      case kKeyTab: viewColumn = rows->nextFieldColumn(viewColumn); break;
-      case kKeyEscape: running = false; break;
-      case kKeyFindRecord: findRecord(); break;
-      default: break;  // Enter, and every other key, does nothing
-    }
-    return;
+// --- The run ---
+
+BrowseView::Result BrowseView::run(RecordForm& form) {
+  form_ = &form;
+  result_ = Result{};
+  cursorRow_ = 1;
+  viewColumn_ = 1;
+  formOpen_ = false;
+  rows_ = std::make_unique<BrowseRows>(dataLines(), gridWidth());
+  rows_->loadRows(kMoveFirst);
+
+  ViewScope view(*this);
+  running_ = true;
+  while (running_) {
+    draw();
+    handleKey(nextKey());
   }
-  switch (lastKey) {
-    case kKeyShiftTab: viewColumn = rows->previousFieldColumn(viewColumn); break;
-    case kKeyLeft: viewColumn = rows->columnLeft(viewColumn); break;
-    case kKeyRight: viewColumn = rows->columnRight(viewColumn); break;
-    case kKeyHome: viewColumn = 1; break;
-    case kKeyEnd: viewColumn = rows->maxColumn(); break;
-    case kKeyUp:
-      if (cursorLine == kFirstDataLine)
-        rows->loadRows(kMovePrevious);
-      else
-        --cursorLine;
-      break;
-    case kKeyDown:
-      if (cursorLine >= form_.formRows)
-        rows->loadRows(kMoveNext);
-      else
-        ++cursorLine;
-      break;
-    case kKeyPgUp: rows->loadRows(BrowseRows::kPreviousPage); break;
-    case kKeyPgDn: rows->loadRows(BrowseRows::kNextPage); break;
-    case kKeyCtrlHome: rows->loadRows(kMoveFirst); break;
-    case kKeyCtrlEnd: rows->loadRows(kMoveLast); break;
-    case kKeyF1: showHelp(); break;
-    case kKeyF2: editHighlighted(); break;
-    case kKeyF10: running = false; break;
+  // Edit goes on from here: the highlighted record current, the index on its entry.
+  keepCursorOnRows();
+  if (rows_->rowRecNo(cursorRow_) != 0) {
+    rows_->goToRow(cursorRow_);
+    result_.highlighted = rows_->rowRecNo(cursorRow_);
+  }
+  rows_.reset();
+  return result_;
+}
+
+void BrowseView::handleKey(KeyStroke k) {
+  const std::optional<int> action = browseKeys().actionFor(k);
+  if (!action) return;  // every other key, Enter and the characters among them, does nothing
+  switch (*action) {
+    case kLineUp: lineUp(); break;
+    case kLineDown: lineDown(); break;
+    case kPageUp: rows_->loadRows(BrowseRows::kPreviousPage); break;
+    case kPageDown: rows_->loadRows(BrowseRows::kNextPage); break;
+    case kColumnLeft: viewColumn_ = rows_->columnLeft(viewColumn_); break;
+    case kColumnRight: viewColumn_ = rows_->columnRight(viewColumn_); break;
+    case kNextField: viewColumn_ = rows_->nextFieldColumn(viewColumn_); break;
+    case kPreviousField: viewColumn_ = rows_->previousFieldColumn(viewColumn_); break;
+    case kRecordStart: viewColumn_ = 1; break;
+    case kRecordEnd: viewColumn_ = rows_->maxColumn(); break;
+    case kTopOfFile: rows_->loadRows(kMoveFirst); break;
+    case kEndOfFile: rows_->loadRows(kMoveLast); break;
+    case kEdit: editHighlighted(); break;
+    case kFind: findRecord(); break;
+    case kHelp: showHelp(browseKeys()); break;
+    case kQuit: running_ = false; break;
     default: break;
   }
+  keepCursorOnRows();
 }
 
-void BrowseView::showHelp() {
-  showHelpScreen(kHelpTitleLine, kHelpLines);
-  form_.displayRecord();
-  lastShownRecord = -1;
+void BrowseView::lineUp() {
+  if (cursorRow_ == 1)
+    rows_->loadRows(kMovePrevious);
+  else
+    --cursorRow_;
+}
+
+void BrowseView::lineDown() {
+  if (cursorRow_ >= rows_->maxRows)
+    rows_->loadRows(kMoveNext);
+  else
+    ++cursorRow_;  // not past the last row held
 }
 
 void BrowseView::editHighlighted() {
-  const int row = cursorLine - 2;
-  if (rows->rowRecNo(row) == 0) {  // an empty table: no record to edit, none to append
+  if (rows_->rowRecNo(cursorRow_) == 0) {  // an empty table: no record to edit, none to append
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  // A table that may not be written is shown in the form, not edited (as Edit does).
-  form_.formEditable = areas::currentTable().writable();
-  form_.statusOnly = false;
-  rows->goToRow(row);
-  // A record left unchanged is not written: writing it back would undo what another program saved
-  // meanwhile.
-  const bool save = form_.run();
-  if (save && form_.recordChanged) areas::writeRecord();
+  rows_->goToRow(cursorRow_);
+  // The form saves what was typed, merged into the record as another program may have saved it
+  // meanwhile; a record left unchanged is not written. A table that may not be written is only shown.
+  formOpen_ = true;
+  const RecordForm::Outcome outcome = form_->run(RecordForm::Mode::kEdit);
+  formOpen_ = false;
+  result_.written = result_.written || outcome.written;
+  fitToScreen();  // the size may have changed while the form was open
   // Read again in any case: the form may have marked it deleted, and Escape leaves edits in the buffer.
-  rows->refreshRow(row);
-  if (save && form_.foundRecord != 0) {  // Ctrl+F in the form: the page that starts with the record found
-    areas::goTo(form_.foundRecord);
-    cursorLine = rows->loadRowsFromCurrent() + 2;
+  rows_->refreshRow(cursorRow_);
+  if (outcome.moveOn && outcome.foundRecord != 0) {  // Ctrl+F in the form: the page that starts with it
+    areas::goTo(outcome.foundRecord);
+    cursorRow_ = rows_->loadRowsFromCurrent();
   }
-  form_.formLine = 0;
-  form_.statusOnly = true;
-  form_.formEditable = false;
-  form_.formRows = form_.statusLine - 1;
-  form_.formActive = true;
-  lastShownRecord = -1;
 }
 
 void BrowseView::findRecord() {
@@ -202,14 +222,13 @@ void BrowseView::findRecord() {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  const std::string typed = askForKey(form_.statusLine);
-  lastShownRecord = -1;  // the prompt took the status line
+  const std::string typed = askForKey();
   if (typed.empty()) return;
   if (!findRecordByKey(typed)) {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  cursorLine = rows->loadRowsFromCurrent() + 2;
+  cursorRow_ = rows_->loadRowsFromCurrent();
 }
 
 }  // namespace dbf

@@ -3,16 +3,23 @@
 // by page and sideways character by character or field by field; a highlight bar marks the current row.
 // The status line at the bottom is the record form's, saying "Browse", the highlighted record's number
 // and the record count, and "Deleted" when that record is marked deleted. F2 edits the highlighted
-// record in the record form and writes it back; Ctrl+F finds a record by the start of its key in the
-// active index.
+// record in the record form; Ctrl+F finds a record by the start of its key in the active index.
 //
-// Lines (in the window Browse starts in, the whole screen): 1 the header slice, 2 the rule, 3 to formRows
-// the rows, statusLine the status line. The window and colours Browse starts with are its own: every
-// step draws in them again, whatever F2's form or a message changed.
+// Layout, from the screen's size (the whole screen, the main area's colours): line 1 the header slice,
+// line 2 the rule, the rows on every line down to the one above the status line, which is the last line.
+// The slice is as wide as the screen less its last column, so a wider terminal shows more of every row.
 //
-// Ownership and lifetime: one object per Browse run, on the caller's stack, holding that run's state. It
-// uses (does not own) the program's RecordForm, whose flags it sets while it runs and restores at the end,
-// and the rows (BrowseRows) it owns from the start of browseTable to its end.
+// Sizes: while Browse runs it is a view (ui/view.h). After a change of the window's size it draws itself
+// again: the rows are fitted to the new number of lines and width around the highlighted record, which
+// stays highlighted and on screen, and the view column is kept unless the new width makes it point past
+// the last useful one. While F2's form is open the rows are not fitted (that reads records, and the form
+// is working on the table's current record); Browse fits them as soon as the form has ended.
+//
+// Keys: one table (browseKeys()), from which the help screen is drawn.
+//
+// Ownership and lifetime: one object per Browse run, on the caller's stack. It owns the rows
+// (BrowseRows) from the start of run() to its end; the table belongs to the work area, the record form
+// F2 runs to the caller.
 #pragma once
 
 #include <cstdint>
@@ -21,40 +28,61 @@
 
 #include "app/browse_rows.h"
 #include "app/record_form.h"
-#include "ui/screen.h"
+#include "platform/keys.h"
+#include "ui/key_table.h"
+#include "ui/view.h"
 
 namespace dbf {
 
-class BrowseView {
+class BrowseView : public View {
  public:
-  explicit BrowseView(RecordForm& form) : form_(form) {}
+  // What a Browse run ended with.
+  struct Result {
+    // The record highlighted when Browse was left, now the table's current record with the active index
+    // on its entry; 0 when the table showed no record (the table then stands where the rows left it).
+    int32_t highlighted = 0;
+    bool written = false;  // F2's form wrote a record (a save or F9)
+  };
 
-  // Runs Browse on the current table until Escape or F10; the rows are released at the end and the
-  // form's flags restored (editable, whole form, no form running).
-  void browseTable();
-  // Draws the grid and the status line, reads one key and handles it.
-  void browseStep();
+  // The keys of Browse, from which its help is drawn.
+  static const KeyTable& browseKeys();
 
-  // --- State of the run ---
-  int cursorLine = 3;          // screen line of the highlight; its row is cursorLine - 2
-  int viewColumn = 1;          // first row character shown (1-based, after the record number)
-  int32_t lastShownRecord = -1;  // record the status line shows; -1 when it must be drawn again
-  bool running = false;
-  std::unique_ptr<BrowseRows> rows;
+  // Runs Browse on the current table from its first page until Escape or F10; `form` edits the
+  // highlighted record for F2 (as Display on a table that may not be written).
+  Result run(RecordForm& form);
+
+  // Draws the whole screen at its current size (View): the rows fitted to it first, unless a screen that
+  // works on the table's current record (F2's form) is open over Browse.
+  void draw() override;
+
+  // The highlighted row (1 = the top data line) and the view column: where Browse stands.
+  int highlightedRow() const { return cursorRow_; }
+  int viewColumn() const { return viewColumn_; }
 
  private:
-  int dataLines() const { return form_.formRows - 2; }
-  void useOwnWindowAndColours();
-  void drawGrid();
-  void drawStatus();
-  void handleKey();
-  void showHelp();
+  int dataLines() const;
+  int gridWidth() const;
+  int statusLine() const;
+  // The rows fitted to the screen's size, the highlighted record kept; reads records when rows are added.
+  void fitToScreen();
+  // Draws the grid, the status line and the highlight from the state as it is.
+  void paint();
+  void paintStatus();
+  void handleKey(platform::KeyStroke key);
+  void lineUp();
+  void lineDown();
   void editHighlighted();
   void findRecord();
+  // The highlighted row within the rows held (1 when none is held).
+  void keepCursorOnRows();
 
-  RecordForm& form_;
-  ColourPreset colours_;
-  int windowLeft_ = 1, windowTop_ = 1, windowRight_ = 80, windowBottom_ = 25;
+  RecordForm* form_ = nullptr;
+  std::unique_ptr<BrowseRows> rows_;
+  int cursorRow_ = 1;   // the highlighted row, 1 the top data line
+  int viewColumn_ = 1;  // first row character shown (1-based, after the record number)
+  bool running_ = false;
+  bool formOpen_ = false;  // F2's form runs over Browse: the rows must not be fitted meanwhile
+  Result result_;
 };
 
 }  // namespace dbf

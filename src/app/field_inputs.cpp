@@ -2,29 +2,31 @@
 // fields, a digit template for dates, one letter for logicals, a number that is read back and formatted,
 // and (memo_field.cpp) the memo editor. While an input runs the field shows in the selection colours.
 //
-// A field is stored back only when the user typed into it. What an input refuses (a date that does not
-// exist, a letter no logical takes, a text that is no number or does not fit the field) beeps and is
-// edited again as typed; Escape always gives the stored text back.
+// An input starts from what the record holds (a blank number or logical starts blank). A field is stored
+// back only when the user typed into it. What an input refuses (a date that does not exist, a letter no
+// logical takes, a text that is no number or does not fit the field) beeps, says why on the status line,
+// and is edited again from what was typed; Escape always gives the stored text back.
 //
 // Escape after a change opens the " Save before exit? " box: yes keeps what was typed and ends the form
-// for the caller to write the record, no ends the form without writing, Escape goes back to the field.
+// for the record to be saved, no ends the form without saving, Escape goes back to the field.
 #include <algorithm>
 #include <string_view>
 
+#include "app/number_fit.h"
 #include "app/record_form.h"
 #include "areas/work_areas.h"
 #include "platform/console.h"
+#include "ui/colours.h"
 #include "ui/screen.h"
+#include "ui/view.h"
+#include "util/dates.h"
 #include "util/text.h"
 
 namespace dbf {
 
 namespace {
 
-// The save box: its window, colours and texts.
-constexpr int kBoxLeft = 25, kBoxTop = 10, kBoxRight = 54, kBoxBottom = 15;
-constexpr ColourPreset kBoxColours{0, 14, 2, 15, 2};
-const std::string kBoxExitKeys = "D";  // the scan code of F10 as a character
+namespace key = platform::key;
 
 bool startsWithOneOf(const std::string& text, std::string_view letters) {
   return !text.empty() && letters.find(text[0]) != std::string_view::npos;
@@ -36,113 +38,147 @@ bool isBlankDate(const std::string& text) {
 
 void refuse() { beep(kBeepMilliseconds, kBeepHertz); }
 
+// The day a typed date stands for, 0 when none. With four-digit years shown, a date typed with two
+// ("01/02/03") takes the century the date rules give two-digit years.
+DayNumber typedDay(const std::string& text) {
+  const DayNumber day = areas::dateTextToDay(text);
+  if (day > 0 || !centuryOn()) return day;
+  const std::string shortened = trimRight(text);
+  setCenturyOn(false);
+  const bool twoDigitYear = shortened.size() == dateTemplate().size();
+  const DayNumber twoDigit = twoDigitYear ? textToDay(shortened) : kNoDate;
+  setCenturyOn(true);
+  return twoDigit > 0 ? twoDigit : 0;
+}
+
 }  // namespace
 
 bool RecordForm::isYesAnswer(const std::string& answer) { return startsWithOneOf(answer, "TYty"); }
 bool RecordForm::isNoAnswer(const std::string& answer) { return startsWithOneOf(answer, "FNfn"); }
 
-RecordForm::FieldInput RecordForm::editField(const std::string& name, int x, int y) {
-  editor.holdAtEnd = false;  // typing past the end of a field moves on to the next one
+RecordForm::FieldInput RecordForm::editField(int n) {
   FieldInput field;
-  field.original = field.text = trimRight(areas::getField(name));
-  const int n = areas::fieldNumber(name);
-  fieldWidth = areas::fieldLen(n);
+  field.original = field.text = trimRight(areas::getFieldAt(n));
   switch (areas::fieldType(n)) {
-    case 'C': editTextField(field, x, y); break;
-    case 'D': editDateField(field, x, y); break;
-    case 'L': editLogicalField(field, x, y); break;
+    case 'C': editTextField(field, n); break;
+    case 'D': editDateField(field, n); break;
+    case 'L': editLogicalField(field, n); break;
     case 'N':
-    case 'F': editNumericField(field, n, x, y); break;
-    case 'M': editMemoField(name, x, y); break;
+    case 'F': editNumericField(field, n); break;
+    case 'M': editMemoField(n); break;
     default: break;
   }
-  if (areas::fieldType(n) != 'M' && isFormField(n)) {
-    useNormalColours();
-    writeValue(field.text, x, y);  // as it now stands, without the highlight
+  resumeInput_ = false;
+  if (!statusMessage_.empty()) {  // what a refusal said is no longer news
+    statusMessage_.clear();
+    drawStatusLine();
   }
-  editor.holdAtEnd = true;
   return field;
 }
 
-void RecordForm::editTextField(FieldInput& field, int x, int y) {
+LineInputResult RecordForm::runInput(const std::string& text, int width, int column, bool templateMode,
+                                     bool holdAtEnd) {
+  LineInput input;
+  input.text = text;
+  input.x = column;
+  input.y = lineOf(field_);
+  input.width = width;
+  input.viewWidth = platform::screenColumns() - column;
+  input.templateMode = templateMode;
+  input.holdAtEnd = holdAtEnd;
+  input.continueText = resumeInput_;  // after a refusal: on from what was typed
+  input.exitKeys = fieldExitKeys();
+  resumeInput_ = false;
+  inputColumn_ = column;
   useSelectColours();
-  if (!formEditable) {
-    writeValue(field.text, x, y);
-    platform::moveCursor(x, y);
-    waitKey();
-  } else {
-    for (;;) {
-      editor.editExitKeys = kFieldExitKeys;
-      editor.controlExitKeys = fieldControlExitKeys();
-      editor.viewWidth = platform::windowRight() - platform::windowLeft() + 1 - x;
-      const std::string result = editor.lineInput(field.text, x, y, fieldWidth);
-      if (!editor.inputEscaped) {
-        field.changed = field.changed || editor.textEdited || result != field.original;
-        field.text = result;
-        break;
-      }
-      if (editor.escapedText == field.original) {  // nothing changed: a plain Escape
-        field.text = field.original;
-        field.changed = false;
-        break;
-      }
-      const std::string typed = editor.escapedText;  // the box runs the editor too
-      const SaveAnswer answer = askSaveChanges();
-      drawForm();
-      useSelectColours();
-      if (answer == SaveAnswer::kBackToField) {
-        field.text = typed;
-        field.changed = true;
-        continue;
-      }
-      if (answer == SaveAnswer::kSave) {
-        field.text = typed;
-        field.changed = true;
-        leaveAfterSave = true;
-        endForm(true);
-      } else {
-        field.text = field.original;
-        field.changed = false;
-        endForm(false);
-      }
-      lastKey = kKeyEscape;
-      extendedKey = false;
-      break;
+  LineInputResult result = editor_.run(input);
+  inputPrefix_.clear();
+  endKey_ = result.key;
+  drawField(field_, lineOf(field_));  // as it now stands, without the highlight
+  return result;
+}
+
+void RecordForm::editTextField(FieldInput& field, int n) {
+  const int width = field.text.size() > areas::fieldLen(n) ? static_cast<int>(field.text.size())
+                                                             : areas::fieldLen(n);
+  if (!editable_) {
+    // Display: the value highlighted until a key, which then acts as the end of an input.
+    highlightField_ = true;
+    drawField(n, lineOf(n));
+    endKey_ = nextKey();
+    highlightField_ = false;
+    drawField(n, lineOf(n));
+    return;
+  }
+  for (;;) {
+    const LineInputResult result = runInput(field.text, width, kValueColumn, templateInput_, false);
+    if (!result.escaped) {
+      field.changed = field.changed || result.edited || result.text != field.original;
+      field.text = result.text;
+      return;
     }
+    if (result.escapedText == field.original) {  // nothing changed: a plain Escape
+      field.text = field.original;
+      field.changed = false;
+      return;
+    }
+    const std::string typed = result.escapedText;
+    shownInput_ = typed;  // under the box, the field shows what was typed
+    const SaveAnswer answer = askSaveChanges();
+    shownInput_.reset();
+    draw();
+    if (answer == SaveAnswer::kBackToField) {
+      field.text = typed;
+      field.changed = true;
+      resumeInput_ = true;
+      continue;
+    }
+    if (answer == SaveAnswer::kSave) {
+      field.text = typed;
+      field.changed = true;
+      outcome_.leave = true;
+      endForm(true);
+    } else {
+      field.text = field.original;
+      field.changed = false;
+      endForm(false);
+    }
+    endKey_ = key::kEscape;
+    return;
   }
 }
 
-// After a refused text: the form does not end, and the field is edited again.
+// After a refused text: the form does not end, and the field is edited again from what was typed.
 void RecordForm::refuseFieldText() {
   refuse();
-  leaveAfterSave = false;
+  resumeInput_ = true;
+  outcome_.leave = false;
   formDone_ = false;
-  formAnswer_ = false;
+  outcome_.moveOn = false;
 }
 
-void RecordForm::editDateField(FieldInput& field, int x, int y) {
+void RecordForm::editDateField(FieldInput& field, int n) {
   field.original = field.text = areas::dayToDateText(areas::dateTextToDay(field.text));
-  fieldWidth = static_cast<int>(field.text.size());
-  editor.templateMode = true;
+  templateInput_ = true;
   for (;;) {
-    editTextField(field, x, y);
-    if (!formEditable || !field.changed) break;
+    editTextField(field, n);
+    if (!editable_ || !field.changed) break;
     if (isBlankDate(field.text)) break;  // stored as no date
-    const DayNumber day = areas::dateTextToDay(field.text);
+    const DayNumber day = typedDay(field.text);
     if (day > 0) {
       field.text = areas::dayToDateText(day);
       break;
     }
+    showStatusMessage(trimRight(field.text) + " is not a date.");
     refuseFieldText();
   }
-  editor.templateMode = false;
+  templateInput_ = false;
 }
 
-void RecordForm::editLogicalField(FieldInput& field, int x, int y) {
-  if (field.text.empty()) field.original = field.text = "F";
+void RecordForm::editLogicalField(FieldInput& field, int n) {
   for (;;) {
-    editTextField(field, x, y);
-    if (!formEditable || !field.changed) return;
+    editTextField(field, n);
+    if (!editable_ || !field.changed) return;
     if (isYesAnswer(field.text)) {
       field.text = "T";
       return;
@@ -151,77 +187,78 @@ void RecordForm::editLogicalField(FieldInput& field, int x, int y) {
       field.text = "F";
       return;
     }
+    showStatusMessage("Type T or Y for true, F or N for false.");
     refuseFieldText();
   }
 }
 
-void RecordForm::editNumericField(FieldInput& field, int n, int x, int y) {
+void RecordForm::editNumericField(FieldInput& field, int n) {
+  const int width = areas::fieldLen(n);
   const int decimals = areas::fieldDec(n);
-  if (field.text.empty()) field.original = field.text = realToText(0, fieldWidth, decimals);
   for (;;) {
-    editTextField(field, x, y);
-    if (!formEditable || !field.changed) return;
-    double value = 0;
-    if (readReal(trimRight(field.text), value)) {
-      const std::string formatted = realToText(value, fieldWidth, decimals);
-      if (static_cast<int>(formatted.size()) <= fieldWidth) {
-        field.text = formatted;
-        return;
-      }
+    editTextField(field, n);
+    if (!editable_ || !field.changed) return;
+    const NumberFit fit = fitNumber(trimLeft(trimRight(field.text)), width, decimals);
+    if (fit.fits) {
+      field.text = fit.text;
+      return;
     }
+    showStatusMessage(fit.why);
     refuseFieldText();
   }
 }
 
 void RecordForm::storeField(int n, const FieldInput& field) {
-  const std::string name = areas::fieldName(n);
-  const std::string before = areas::getField(name);
+  const std::string before = areas::getFieldAt(n);
   std::string value = field.text;
   if (areas::fieldType(n) == 'D') {
     const DayNumber day = areas::dateTextToDay(field.text);
     value = day > 0 ? dayToStored(day) : std::string(8, ' ');
   }
   areas::putField(n, value);
-  if (areas::getField(name) != before) recordChanged = true;
+  if (areas::getFieldAt(n) != before && n >= 1 && n < static_cast<int>(typed_.size()))
+    typed_[static_cast<size_t>(n)] = true;
 }
 
+// The box, centred: " Record has been modified!" and " Save before exit? " with a one-letter answer.
 RecordForm::SaveAnswer RecordForm::askSaveChanges() {
-  platform::setWindow(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
-  setColours(kBoxColours.normalFg, kBoxColours.accentFg, kBoxColours.background, kBoxColours.selectFg,
-             kBoxColours.selectBg);
-  useNormalColours();
-  platform::clearWindow();
-  drawBox("");
-  platform::moveCursor(1, 1);
-  platform::writeText(" Record has been modified!");
-  platform::moveCursor(1, 2);
-  platform::writeText(" Save before exit? ");
-
-  const bool holdWas = editor.holdAtEnd, templateWas = editor.templateMode;
-  editor.holdAtEnd = false;  // one letter answers at once
-  editor.templateMode = false;
-  editor.viewWidth = 0;
-  SaveAnswer answer;
+  constexpr int kWidth = 30, kHeight = 6;
+  LineEditor answerEditor;
+  auto drawBoxOnly = [] {
+    const int left = (platform::screenColumns() - kWidth) / 2;
+    const int top = (platform::screenLines() - kHeight) / 2 + 1;
+    platform::setWindow(left, top, left + kWidth - 1, top + kHeight - 1);
+    usePreset(colours::kDialog);
+    platform::clearWindow();
+    drawBox("");
+    platform::moveCursor(1, 1);
+    platform::writeText(" Record has been modified!");
+    platform::moveCursor(1, 2);
+    platform::writeText(" Save before exit? ");
+  };
+  ViewScope view([&] {
+    drawBoxOnly();
+    if (answerEditor.running()) {
+      useNormalColours();
+      answerEditor.moveTo(21, 2, 0);
+      answerEditor.draw();
+    }
+  });
+  drawBoxOnly();
   for (;;) {
-    editor.editExitKeys = kBoxExitKeys;  // F10 answers as Enter does; F1 and F9 mean nothing here
-    const std::string typed = editor.lineInput("Y", 21, 2, 1);
-    if (editor.inputEscaped) {
-      answer = SaveAnswer::kBackToField;
-      break;
-    }
-    if (isYesAnswer(typed)) {
-      answer = SaveAnswer::kSave;
-      break;
-    }
-    if (isNoAnswer(typed)) {
-      answer = SaveAnswer::kDiscard;
-      break;
-    }
+    LineInput input;
+    input.text = "Y";
+    input.x = 21;
+    input.y = 2;
+    input.width = 1;
+    input.holdAtEnd = false;  // one letter answers at once
+    input.exitKeys = {key::functionKey(10)};  // F10 answers as Enter does; F1 and F9 mean nothing here
+    const LineInputResult result = answerEditor.run(input);
+    if (result.escaped) return SaveAnswer::kBackToField;
+    if (isYesAnswer(result.text)) return SaveAnswer::kSave;
+    if (isNoAnswer(result.text)) return SaveAnswer::kDiscard;
     refuse();
   }
-  editor.holdAtEnd = holdWas;
-  editor.templateMode = templateWas;
-  return answer;
 }
 
 }  // namespace dbf

@@ -6,7 +6,9 @@
 #include "areas/work_areas.h"
 #include "index/numeric_key.h"
 #include "platform/console.h"
+#include "ui/line_input.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 #include "util/dates.h"
 #include "util/text.h"
 
@@ -16,37 +18,41 @@ namespace {
 
 const std::string kPrompt = "Find: ";
 constexpr int kPromptColumn = 2;
+int inputColumn() { return kPromptColumn + static_cast<int>(kPrompt.size()); }
 
 }  // namespace
 
-std::string askForKey(int line) {
-  const int width = platform::windowRight() - platform::windowLeft() + 1;
-  const int inputColumn = kPromptColumn + static_cast<int>(kPrompt.size());
-  const int room = std::max(width - inputColumn, 1);
-  std::string text;
-  useSelectColours();
-  while (true) {
+std::string askForKey() {
+  LineEditor editor;
+  auto draw = [&] {
+    const int line = platform::screenLines();
+    const int width = platform::screenColumns();
+    platform::setWindow(1, 1, width, line);
+    useSelectColours();
     platform::moveCursor(kPromptColumn, line);
-    platform::writeText(kPrompt + padRight(text, room - 1));
-    platform::moveCursor(inputColumn + static_cast<int>(text.size()), line);
-    getKey();
-    if (extendedKey) {
-      beep(kBeepMilliseconds, kBeepHertz);
-    } else if (lastKey == kKeyEnter) {
-      break;
-    } else if (lastKey == kKeyEscape) {
-      text.clear();
-      break;
-    } else if (lastKey == kKeyBackspace) {
-      if (!text.empty()) text.pop_back();
-    } else if (lastKey >= 32 && static_cast<int>(text.size()) < room - 1) {
-      text.push_back(static_cast<char>(lastKey));
-    } else {
-      beep(kBeepMilliseconds, kBeepHertz);
+    platform::writeText(kPrompt + std::string(static_cast<size_t>(std::max(width - inputColumn() - 1, 0)), ' '));
+    if (editor.running()) {
+      editor.moveTo(inputColumn(), line, width - inputColumn() - 1);
+      editor.draw();
     }
+  };
+  ViewScope view(draw);
+  draw();
+  LineInput input;
+  input.x = inputColumn();
+  input.y = platform::screenLines();
+  input.width = kMaxTextLength;
+  input.viewWidth = platform::screenColumns() - inputColumn() - 1;
+  for (;;) {
+    const LineInputResult result = editor.run(input);
+    if (result.escaped || result.key == platform::key::kEnter) {
+      useNormalColours();
+      return result.escaped ? std::string() : result.text;
+    }
+    beep(kBeepMilliseconds, kBeepHertz);  // only Enter and Escape end the prompt
+    input.text = result.text;
+    input.continueText = true;
   }
-  useNormalColours();
-  return text;
 }
 
 int32_t findKeyRecord(const std::string& typed) {

@@ -15,10 +15,10 @@ namespace dbf {
 // The key that asks for a key to find: Ctrl+F, which every terminal sends and nobody types as data.
 constexpr uint8_t kKeyFindRecord = 6;
 
-// Asks for the start of a key on line `line` of the current window ("Find: " and an input field in the
-// selection colours) and answers the text typed; empty when the prompt was left with Escape or nothing
-// was typed. The caller redraws the line.
-std::string askForKey(int line);
+// Asks for the start of a key on the screen's last line (the status line of the form and of Browse):
+// "Find: " and an input in the selection colours; answers the text typed, empty when the prompt was left
+// with Escape or nothing was typed. The caller redraws its status line.
+std::string askForKey();
 
 // The first record whose key in the active index begins with `typed` (character keys) or has its value
 // (numeric and date keys), with the index on its entry; no record is read. 0, with the index where it

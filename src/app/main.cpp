@@ -2,9 +2,11 @@
 // takes over the terminal and runs the program shell. It ends every way the same orderly way: the exit
 // hooks run (tables closed, spill file erased, locks released), the terminal is restored, and only then
 // is anything printed.
-//   - dbfedit [TABLE [INDEX]]: the program, with that table (and index) open as if chosen with File
-//     (and Index). --help and --version print their text and exit 0; an unknown option prints the
-//     usage on standard error and exits 64 (EX_USAGE).
+//   - dbfedit [--codepage NAME] [TABLE [INDEX...]]: the program, with that table (and indexes) open as if
+//     chosen with File (and Index: the first index orders the table, every one is kept current on each
+//     write). --codepage names the code page of every table opened, over a .cpg file and byte 29
+//     (dbf/table_code_page.h). --help and --version print their text and exit 0; an unknown option or
+//     code page prints the usage on standard error and exits 64 (EX_USAGE).
 //   - Quit: exit status 0.
 //   - A run-time error, also from opening the named table or index before the terminal is taken over:
 //     "Runtime error N" and a line saying which operation failed on which file, on standard error; exit
@@ -19,22 +21,28 @@
 #include "app/main_program.h"
 #include "base/exit_hooks.h"
 #include "base/runtime_error.h"
+#include "dbf/table_code_page.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 #include "platform/termination.h"
+#include "util/code_page_names.h"
 
 namespace {
 
 constexpr const char* kVersion = "dbfedit 1.0";
 constexpr int kExitUsage = 64;  // EX_USAGE
 
-constexpr const char* kUsage = "Usage: dbfedit [TABLE [INDEX]]\n";
+constexpr const char* kUsage = "Usage: dbfedit [--codepage NAME] [TABLE [INDEX...]]\n";
 constexpr const char* kHelp =
     "Views and edits a dBASE table (.dbf, with its .dbt memo file) in the terminal, in the order of an\n"
-    "index (.ndx) when one is chosen.\n"
+    "index (.ndx) when one is chosen. Every index open is kept current on each write; before the first\n"
+    "write the program asks about the table's other indexes in its folder.\n"
     "\n"
     "  TABLE      the table to open at start, as if chosen with File (\".dbf\" may be left out)\n"
-    "  INDEX      an index of that table to use, as if chosen with Index (\".ndx\" may be left out)\n"
+    "  INDEX...   indexes of that table (\".ndx\" may be left out): the first orders the table, as if\n"
+    "             chosen with Index; the others are opened too and kept current\n"
+    "  --codepage NAME  the code page of the tables' text (cp1252, 866, utf-8, ...), stronger than a\n"
+    "             .cpg file beside a table and the language driver byte of its header\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -42,7 +50,7 @@ constexpr const char* kHelp =
 
 struct Arguments {
   std::string table;
-  std::string index;
+  std::vector<std::string> indexes;
 };
 
 // Reads the command line into `args`. Answers -1 to go on, or the exit status when there is nothing to
@@ -62,6 +70,15 @@ int readArguments(int argc, char** argv, Arguments& args) {
     } else if (options && arg == "--version") {
       std::printf("%s\n", kVersion);
       return 0;
+    } else if (options && (arg == "--codepage" || arg.rfind("--codepage=", 0) == 0)) {
+      std::string name = arg == "--codepage" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(11);
+      const dbf::CodePage* page = dbf::codePageNamed(name);
+      if (!page) {
+        std::fprintf(stderr, "dbfedit: unknown code page \"%s\"; known: %s\n%s", name.c_str(),
+                     dbf::knownCodePageNames().c_str(), kUsage);
+        return kExitUsage;
+      }
+      dbf::setCodePageOption(page);
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "dbfedit: unknown option %s\n%sTry 'dbfedit --help'.\n", arg.c_str(), kUsage);
       return kExitUsage;
@@ -72,12 +89,8 @@ int readArguments(int argc, char** argv, Arguments& args) {
       names.push_back(arg);
     }
   }
-  if (names.size() > 2) {
-    std::fprintf(stderr, "dbfedit: too many names\n%s", kUsage);
-    return kExitUsage;
-  }
   if (!names.empty()) args.table = names[0];
-  if (names.size() > 1) args.index = names[1];
+  if (names.size() > 1) args.indexes.assign(names.begin() + 1, names.end());
   return -1;
 }
 
@@ -95,7 +108,7 @@ int main(int argc, char** argv) {
     dbf::MainProgram program;
     program.startEngine();
     // The named files open before the terminal is taken over, so their errors read as printed.
-    program.openNamedFiles(args.table, args.index);
+    program.openNamedFiles(args.table, args.indexes);
     std::string why;
     terminal = platform::openTerminal(why);
     if (terminal) {

@@ -7,8 +7,11 @@
 #include "base/runtime_error.h"
 #include "platform/console.h"
 #include "platform/test_hooks.h"
+#include "ui/colours.h"
 #include "ui/menu.h"
+#include "ui/name_text.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 #include "util/dates.h"
 
 namespace dbf {
@@ -27,18 +30,29 @@ constexpr MenuCommand kCommands[] = {
 
 constexpr int kMenuItemWidth = 8;
 
-// Colours of the main area and of the menu bar (normal, accent, background, selection fg and bg).
-constexpr ColourPreset kMainColours{14, 11, 1, 1, 7};
-constexpr ColourPreset kMenuBarColours{14, 15, 4, 1, 7};
+// The main screen's names sit around the screen's middle: at 80 x 25 the labels start in column 34 on
+// lines 10, 13 and 16 and each name is centred on the line below its label (at column 40 - length div 2).
+constexpr int kLabelOffset = 6;      // labels start this far left of the middle column
+constexpr int kActiveLine = 10;      // at 25 lines
+constexpr int kIndexLine = 13;
+constexpr int kNotKeptLine = 16;
 
-void usePreset(const ColourPreset& p) { setColours(p.normalFg, p.accentFg, p.background, p.selectFg, p.selectBg); }
+int middleColumn() { return platform::screenColumns() / 2; }
+// A line of the 25-line layout moved down by half of what the screen has more.
+int layoutLine(int line) { return line + (platform::screenLines() - 25) / 2; }
 
-// A name (UTF-8) centred on its line: it starts at column 40 - (length div 2). One too long for that
-// shows its end from column 1, where its file name is.
+void writeLabel(const std::string& label, int line) {
+  platform::moveCursor(middleColumn() - kLabelOffset, layoutLine(line));
+  platform::writeText(label);
+}
+
+// A name (UTF-8) centred on its line, starting at the middle column less half its length; one too long
+// for the line is cut in the middle with a mark.
 void writeCentred(const std::string& name, int line) {
-  const std::string shown = screenTail(name, platform::kScreenColumns);
-  platform::moveCursor(std::max(40 - static_cast<int>(shown.size()) / 2, 1), line);
-  platform::writeText(shown);
+  const int columns = platform::screenColumns();
+  const std::u32string shown = pathText(name, columns);
+  platform::moveCursor(std::max(middleColumn() - static_cast<int>(shown.size()) / 2, 1), layoutLine(line));
+  platform::writeUnicode(shown);
 }
 
 }  // namespace
@@ -56,7 +70,8 @@ void MainProgram::startEngine() {
   PagedList::initLayer();
   initConsole();
   areas::initWorkAreas();
-  form.resetFlags();
+  indexUpkeep = IndexUpkeep();
+  form.indexUpkeep = &indexUpkeep;
   activeFile.clear();
   indexFile.clear();
   areas::selectArea(1);
@@ -69,20 +84,42 @@ void MainProgram::startScreen() {
 }
 
 void MainProgram::drawMainScreen() {
-  platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
-  usePreset(kMainColours);
-  useNormalColours();
+  platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+  usePreset(colours::kMain);
   platform::clearWindow();
   if (!activeFile.empty()) {
-    platform::moveCursor(34, 10);
-    platform::writeText("Active File:");
-    writeCentred(activeFile, 11);
+    writeLabel("Active File:", kActiveLine);
+    writeCentred(activeFile, kActiveLine + 1);
   }
-  if (!indexFile.empty()) {
-    platform::moveCursor(34, 13);
-    platform::writeText("Index File:");
-    writeCentred(indexFile, 14);
+  if (activeFile.empty()) {
+    if (!indexFile.empty()) drawIndexNames(indexFile, 0);
+    return;
   }
+  // The order index and how many more are kept current; then those the user chose not to keep.
+  const std::vector<std::string> open = openIndexPaths();
+  AreaTable* table = areas::areaTable(areas::currentArea());
+  const bool ordered = table != nullptr && table->master() != nullptr;
+  const int kept = static_cast<int>(open.size()) - (ordered ? 1 : 0);
+  // (After "No Files" in the Index dialog the order index stays in use unnamed.)
+  const std::string order = !indexFile.empty() ? indexFile : ordered ? "" : "natural order";
+  if (!indexFile.empty() || kept > 0) drawIndexNames(order, kept);
+  const std::vector<std::string> notKept = indexUpkeep.notKept();
+  if (!notKept.empty()) {
+    std::string names;
+    for (const std::string& path : notKept) names += (names.empty() ? "" : "  ") + path.substr(path.rfind('/') + 1);
+    writeLabel("Not Kept:", kNotKeptLine);
+    writeCentred(names, kNotKeptLine + 1);
+  }
+}
+
+void MainProgram::drawIndexNames(const std::string& order, int kept) {
+  writeLabel("Index File:", kIndexLine);
+  const std::string count = "(+" + std::to_string(kept) + " kept)";
+  writeCentred(kept == 0 ? order : order.empty() ? count : order + " " + count, kIndexLine + 1);
+}
+
+void MainProgram::drawMenuBar() {
+  if (mainMenu) MenuBar(*mainMenu, colours::kMenuBar).draw();
 }
 
 void MainProgram::buildMainMenu() {
@@ -91,13 +128,8 @@ void MainProgram::buildMainMenu() {
 }
 
 int32_t MainProgram::chooseCommand() {
-  platform::setWindow(1, platform::kScreenLines, platform::kScreenColumns, platform::kScreenLines);
-  usePreset(kMenuBarColours);
-  useNormalColours();
-  platform::clearWindow();
-  int32_t position = 1;
-  const ListEntry* chosen = menuBar(*mainMenu, position);
-  return chosen != nullptr ? chosen->tag() : kCommandNone;
+  const Choice choice = MenuBar(*mainMenu, colours::kMenuBar).run(1);
+  return choice.chosen ? choice.tag : kCommandNone;
 }
 
 void MainProgram::carryOutCommand(int32_t command) {
@@ -140,7 +172,15 @@ int MainProgram::run() {
 
 int MainProgram::runScreens() {
   startScreen();
-  commandLoop();
+  {
+    // The bottom view for the whole run: after a change of size the main screen is drawn first, under
+    // whatever screen is on top of it.
+    ViewScope mainScreen([this] {
+      drawMainScreen();
+      drawMenuBar();
+    });
+    commandLoop();
+  }
   shutDown();
   return 0;
 }

@@ -1,9 +1,14 @@
 // MainProgram: the program's spine. Start-up of every layer in a fixed order, the main screen, and the
-// loop over the menu bar on line 25 with its six commands (" File", " Index", " Edit", " Append",
-// " Browse", " Quit") until Quit.
+// loop over the menu bar on the screen's last line with its six commands (" File", " Index", " Edit",
+// " Append", " Browse", " Quit") until Quit.
 //
-// The object holds the state the screens share: the chosen table and index names, the menu list and
-// the record form (which Edit, Append and Browse all run). Tests build one over the in-memory console.
+// The main screen uses the whole window: the chosen names centred on it whatever its size, the menu bar
+// on the last line. It is the bottom view of the whole run (ui/view.h): after a change of the window's
+// size it is drawn first, under whatever screen is on top.
+//
+// The object holds the state the screens share: the chosen table and index names, the menu list, the
+// record form (which Edit, Append and Browse all run) and the run's answers about the indexes kept
+// current (IndexUpkeep). Tests build one over the in-memory console.
 // Each command lives in a file of its own: file_commands.cpp (File, Index), record_commands.cpp (Edit,
 // Append), browse_command.cpp (Browse).
 //
@@ -15,7 +20,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/index_upkeep.h"
 #include "app/record_form.h"
 #include "lists/paged_list.h"
 
@@ -47,11 +54,16 @@ class MainProgram {
   void startEngine();
   // The screen's part of start-up: the screen cleared to blue and the menu built.
   void startScreen();
-  // The main area: whole-screen window, yellow on blue, cleared, with the chosen names centred.
+  // The main area: whole-screen window, yellow on blue, cleared, with the chosen names centred: the
+  // table, the order index with how many more are kept current ("(+2 kept)"), and the indexes of the
+  // table the user chose not to keep ("Not Kept:"). At 80 x 25 the labels start in column 34 on lines
+  // 10, 13 and 16; a larger screen moves them to its middle.
   void drawMainScreen();
+  // The menu bar on the last line, nothing highlighted (the main screen under the screens of commands).
+  void drawMenuBar();
   // Creates mainMenu with the six commands in tag order.
   void buildMainMenu();
-  // Runs the menu bar on line 25 from " File"; answers the chosen command, or 0 after Escape.
+  // Runs the menu bar on the last line from " File"; answers the chosen command, or 0 after Escape.
   int32_t chooseCommand();
   // Carries out one command (Quit and 0 do nothing here).
   void carryOutCommand(int32_t command);
@@ -71,10 +83,14 @@ class MainProgram {
   void appendRecords();  // Append: blank forms appended one by one
   void browseRecords();  // Browse: the grid view
 
-  // The table (and index) named on the command line, opened as if chosen with File (and Index); a name
-  // not starting with "/" is taken from the current directory. A file that cannot be opened ends the
-  // program with its run-time error, as no screen is shown yet.
-  void openNamedFiles(const std::string& table, const std::string& index);
+  // The table (and indexes) named on the command line, opened as if chosen with File (and Index: the
+  // first index is the order, the others are kept current too); a name not starting with "/" is taken
+  // from the current directory. A file that cannot be opened ends the program with its run-time error,
+  // as no screen is shown yet.
+  void openNamedFiles(const std::string& table, const std::vector<std::string>& indexes);
+  void openNamedFiles(const std::string& table, const std::string& index) {
+    openNamedFiles(table, index.empty() ? std::vector<std::string>() : std::vector<std::string>{index});
+  }
   // Opens the table at `path` (the whole path, extension included) in work area 1 and makes it the
   // chosen table, without an index. Throws the RuntimeError of a table that cannot be opened, leaving
   // none chosen and area 1 empty.
@@ -82,6 +98,12 @@ class MainProgram {
   // Puts the index at `path` (whole) into use for the chosen table; "" closes the indexes. Throws the
   // RuntimeError of an index that cannot be opened, leaving none chosen and the table in natural order.
   void openIndex(const std::string& path);
+  // Opens the index at `path` (whole) besides those open and keeps it current without changing the
+  // order; one already open is left as it is. Throws the RuntimeError of an index that cannot be opened.
+  void keepIndex(const std::string& path);
+
+  // The "Index File:" lines: the order (or "natural order") and the number of indexes kept besides it.
+  void drawIndexNames(const std::string& order, int kept);
 
   // The chosen table and index as shown on the main screen: paths without their ".dbf" / ".ndx"
   // extension; empty when none is chosen.
@@ -91,6 +113,8 @@ class MainProgram {
   std::unique_ptr<PagedList> mainMenu;
   // The record form that Edit, Append and Browse share.
   RecordForm form;
+  // The indexes beside the table asked about before the first write, and the answers.
+  IndexUpkeep indexUpkeep;
 };
 
 }  // namespace dbf

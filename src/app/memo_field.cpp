@@ -1,17 +1,19 @@
 // A memo field in the record form: the question "  Edit ? " (or "  View ? "), then the full-screen memo
 // editor (or viewer) over the memo's lines.
 //
-// An edited memo is kept aside, by field number, until the form ends: the memo file is written only when
-// the form answers true, right before the caller writes or appends the record, so leaving without saving
-// (Escape, "no" in the save box, the form shown at the end of the table) leaves the memo file exactly as
-// it was and the record on disk never points at blocks a save freed or reused. Editing the same memo
-// again in the same form goes on from the text kept aside.
+// An edited memo is kept aside, by field number, until the record is saved with it (record_save.cpp), so
+// leaving without saving (Escape, "no" in the save box, the form shown at the end of the table) leaves the
+// memo file exactly as it was and the record on disk never points at blocks a save freed or reused.
+// Editing the same memo again in the same form goes on from the text kept aside.
 //
 // A memo is only viewed when the form shows the record without editing it, when the table cannot be
 // written, when it has no memo file it can use (a table of version 0xF5, say), and when the memo was too
 // large to load whole: no edit is offered that could not be saved.
+#include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "app/field_display.h"
 #include "app/record_form.h"
 #include "areas/work_areas.h"
 #include "platform/console.h"
@@ -24,8 +26,32 @@ namespace dbf {
 
 namespace {
 
-const std::string kNoMemo = "---memo---";
-const std::string kHasMemo = "---MEMO---";
+
+// A count with its thousands grouped: 161,319.
+std::string grouped(int64_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+// A size as people read it: "560 bytes", "96 KB", "25 MB".
+std::string sizeText(int64_t bytes) {
+  if (bytes < 10000) return grouped(bytes) + " bytes";
+  if (bytes < 10000 * 1024) return grouped((bytes + 1023) / 1024) + " KB";
+  return grouped((bytes + 1024 * 1024 - 1) / (1024 * 1024)) + " MB";
+}
+
+// What the viewer of a memo loaded only in part shows: how much of it that is.
+std::vector<std::string> truncatedMemoMessage(DbtMemo& memo) {
+  int64_t shownBytes = 0;
+  for (int i = 0; i < memo.lineCount(); ++i)
+    if (const StringItem* line = memo.lines->at(i)) shownBytes += static_cast<int64_t>(line->text.size()) + 2;
+  const int64_t storedBytes = memo.blocksOf(memo.firstBlock) * memo.blockSize;
+  return {"This memo is larger than the memory can hold.",
+          "Only its first " + grouped(memo.lineCount()) + " lines are shown (" + sizeText(shownBytes) +
+              " of about " + sizeText(std::max(storedBytes, shownBytes)) +
+              "), read-only: the rest of the memo is not shown."};
+}
 
 // An empty memo line list, made as the memo object makes its own.
 std::unique_ptr<StringItemCollection> newLineList() {
@@ -35,36 +61,28 @@ std::unique_ptr<StringItemCollection> newLineList() {
 }  // namespace
 
 bool RecordForm::memoWritable() const {
-  if (!tableWritable_) return false;
+  if (!editable_) return false;
   const DbtMemo* memo = areas::currentTable().memo();
   return memo != nullptr && memo->memoState == kMemoOpen && memo->lines != nullptr;
 }
 
-std::string RecordForm::memoMarker(const std::string& name) {
-  if (pendingMemos_.count(areas::fieldNumber(name)) != 0) return kHasMemo;
-  const std::string block = trimLeft(trimRight(areas::getField(name)));
-  return block.empty() || block == "0" ? kNoMemo : kHasMemo;
+std::string RecordForm::memoMarker(int n) const {
+  if (pendingMemos_.count(n) != 0) return std::string(kMemoMarker);
+  return std::string(namesMemo(areas::getFieldAt(n)) ? kMemoMarker : kNoMemoMarker);
 }
 
-void RecordForm::editMemoField(const std::string& name, int x, int y) {
-  const int n = areas::fieldNumber(name);
-  bool canEdit = formEditable && memoWritable();
-
-  useSelectColours();
-  platform::moveCursor(x, y);
-  platform::writeText(canEdit ? "  Edit ? " : "  View ? ");
+void RecordForm::editMemoField(int n) {
+  bool canEdit = memoWritable();
   std::string answer = "N";
-  editor.viewWidth = 0;
   for (;;) {
-    editor.editExitKeys = kFieldExitKeys;
-    editor.controlExitKeys = fieldControlExitKeys();
-    answer = editor.lineInput(answer, x + 9, y, 1);
+    inputPrefix_ = canEdit ? "  Edit ? " : "  View ? ";
+    useSelectColours();
+    platform::moveCursor(kValueColumn, lineOf(n));
+    platform::writeText(inputPrefix_);
+    answer = runInput(answer, 1, kValueColumn + 9, false, false).text;
     if (isYesAnswer(answer) || isNoAnswer(answer)) break;
     beep(kBeepMilliseconds, kBeepHertz);
   }
-  useNormalColours();
-  platform::moveCursor(x, y);
-  platform::writeText(memoMarker(name));
   if (!isYesAnswer(answer)) return;  // the key that ended the answer goes to the key loop
 
   // The lines to show: the memo kept aside from an earlier edit in this form, or the memo as stored.
@@ -74,11 +92,12 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
   if (auto kept = pendingMemos_.find(n); kept != pendingMemos_.end()) {
     lines = kept->second.get();
   } else {
-    areas::readMemo(name);
+    if (memo != nullptr) memo->setLineWidth(memoWrapWidth(platform::screenColumns()));
+    areas::readMemoAt(n);
     if (memo != nullptr && memo->lines != nullptr) {
       if (memo->truncated) {
         canEdit = false;
-        showMessage({"This memo is too large to edit here: it is shown read-only."});
+        showMessage(truncatedMemoMessage(*memo));
       }
       if (canEdit) {  // the editor works on its own list, so the memo object can load others meanwhile
         loaded = std::exchange(memo->lines, newLineList());
@@ -95,16 +114,16 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
   bool keep = false;
   bool modified = false;
   for (;;) {
-    platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
+    platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
     useNormalColours();
     platform::clearWindow();
     if (!canEdit) {
-      MemoViewer viewer(*lines);
-      viewer.runView();
+      MemoViewer viewer(*lines, kFollowWindow);
+      viewer.run();
       break;
     }
-    MemoEditor memoEditor(*lines, memo->lineWidth);
-    const bool finished = memoEditor.runView();
+    MemoEditor memoEditor(*lines, kFollowWindow);
+    const bool finished = memoEditor.run();
     modified = modified || memoEditor.modified;
     if (finished || !modified) {
       keep = modified;
@@ -114,35 +133,17 @@ void RecordForm::editMemoField(const std::string& name, int x, int y) {
     if (save == SaveAnswer::kBackToField) continue;  // back into the editor, the text as it was
     if (save == SaveAnswer::kSave) {
       keep = true;
-      leaveAfterSave = true;
+      outcome_.leave = true;
       endForm(true);
     } else {
       endForm(false);
     }
     break;
   }
-  if (keep) {
-    if (loaded) pendingMemos_[n] = std::move(loaded);
-    recordChanged = true;
-  }
+  if (keep && loaded) pendingMemos_[n] = std::move(loaded);
 
-  drawForm();
-  if (formDone_) {
-    lastKey = kKeyEscape;
-  } else {
-    lastKey = kKeyEnter;  // on to the next field
-  }
-  extendedKey = false;
-}
-
-void RecordForm::savePendingMemos() {
-  if (pendingMemos_.empty()) return;
-  DbtMemo* memo = areas::currentTable().memo();
-  for (auto& [n, lines] : pendingMemos_) {
-    std::swap(memo->lines, lines);
-    areas::writeMemo(areas::fieldName(n));
-  }
-  pendingMemos_.clear();
+  draw();
+  endKey_ = formDone_ ? platform::key::kEscape : platform::key::kEnter;  // Enter: on to the next field
 }
 
 }  // namespace dbf

@@ -1,12 +1,13 @@
 // The Edit and Append commands: the record form over the table's records, and blank forms appended.
 //
 // Edit walks the records from the current one (the first when there is none): every form the user leaves
-// asking to move on is written when it was changed, then the next record (PgUp: the previous one) is
-// shown; Escape leaves. A table that cannot be written is shown, not edited ("Display").
-// Append shows a blank new record again and again, appending each one the user leaves asking to move on;
-// Escape leaves without appending the form shown. Afterwards the last record of the table is current.
-// In both, " Save before exit? " answered yes writes (or appends) the record and leaves. Ctrl+F in Edit
-// writes the record when it was changed and shows the record found instead of the next one.
+// asking to move on has saved its changes (the form merges them into the record as stored), then the next
+// record (PgUp: the previous one) is shown; Escape leaves. A table that cannot be written is shown, not
+// edited ("Display").
+// Append shows a blank new record again and again; each one the user leaves asking to move on has been
+// appended by the form; Escape leaves without appending the form shown. Afterwards the last record of the
+// table is current. In both, " Save before exit? " answered yes saves (or appends) the record and leaves.
+// Ctrl+F in Edit saves a changed record and shows the record found instead of the next one.
 #include "app/main_program.h"
 #include "areas/work_areas.h"
 #include "ui/message_box.h"
@@ -16,23 +17,24 @@ namespace dbf {
 
 void MainProgram::editRecords() {
   drawMainScreen();
-  form.formEditable = areas::currentTable().writable();
   if (areas::recNo() < 1) {
     areas::goTop();
   } else {
     areas::goTo(areas::recNo());
   }
   for (;;) {
-    // The form answers false at the end of the table (or on an empty one): nothing is written there.
-    if (!form.run() || areas::eof()) break;
-    if (form.recordChanged) areas::writeRecord();
-    if (form.leaveAfterSave) break;
-    if (form.foundRecord != 0)
-      areas::goTo(form.foundRecord);  // Ctrl+F: the first record with the key typed
-    else
-      areas::skip(extendedKey && lastKey == kKeyPgUp ? -1 : 1);
+    // The form answers "no move" at the end of the table (or on an empty one): nothing is written there.
+    const RecordForm::Outcome outcome = form.run(RecordForm::Mode::kEdit);
+    if (!outcome.moveOn || areas::eof() || outcome.leave) break;
+    if (outcome.foundRecord != 0) {
+      areas::goTo(outcome.foundRecord);  // Ctrl+F: the first record with the key typed
+    } else {
+      const int32_t from = areas::recNo();
+      areas::skip(outcome.direction);
+      // PgUp on the first record: there is no previous one, so it is shown again.
+      if (outcome.direction < 0 && areas::currentTable().bof) areas::goTo(from);
+    }
   }
-  form.formEditable = true;
   drawMainScreen();
 }
 
@@ -47,9 +49,8 @@ void MainProgram::appendRecords() {
   // An end of the table reached by an earlier command must not end the loop before its first form.
   areas::currentTable().eof = false;
   for (;;) {
-    if (!form.runAppend(true) || areas::eof()) break;
-    areas::appendRecord();
-    if (form.leaveAfterSave) break;
+    const RecordForm::Outcome outcome = form.run(RecordForm::Mode::kAppend);  // appended when it moves on
+    if (!outcome.moveOn || areas::eof() || outcome.leave) break;
   }
   drawMainScreen();
   areas::applyPlainCache();

@@ -1,22 +1,23 @@
-// The record form's drawing: the status line and the page of field lines.
+// The record form's drawing: the status line and the page of field lines, laid out for the screen's size.
 //
-// Status line (selection colours, columns 2 to width - 1): "Deleted" at column 3 when the record is marked
-// deleted, the mode and position at column 12 ("Update 3/120", "Append EOF/120", "Display 7/120"), then
-// character 179, "F1-Help", character 179 at column 31 and the table's file name at column 40 (its last 36
-// characters). A mode text too long to end before column 31 (seven-digit numbers) pushes the help mark and
-// the name to the right, and the name is then cut from the front to what is left of the bar.
+// Status line (the last line, src/app/status_line.h): "Deleted" when the record is marked deleted, the
+// mode and position ("Update 3/120", "Append EOF/120", "Display 7/120"), "F1-Help" and the table's file
+// name. While a refused input is corrected, its reason stands there instead.
 //
-// Field lines: the name right-aligned to end in column 10, ":" and a space, the value from column 13 cut to
-// the room left on the line (a wider field scrolls within its line while edited). A memo field shows
-// "---MEMO---" when it names a memo or a memo was typed into it in this form, "---memo---" otherwise.
-// When there is no record (an empty table, the end of the table) the position reads "EOF" and the first
-// line says so instead of showing fields.
+// Field lines (every line above it): the name right-aligned to end in column 10, ":" and a space, the
+// value from column 13 cut to the room left on the line (a wider field scrolls within its line while
+// edited), never reaching the last column. A memo field shows "---MEMO---" when it names a memo or a memo
+// was edited in this form, "---memo---" otherwise. When there is no record (an empty table, the end of
+// the table) the position reads "EOF" and the first line says so instead of showing fields.
 #include "app/record_form.h"
 
 #include <algorithm>
 
+#include "app/field_display.h"
+#include "app/status_line.h"
 #include "areas/work_areas.h"
 #include "platform/console.h"
+#include "ui/colours.h"
 #include "ui/screen.h"
 #include "util/text.h"
 
@@ -24,97 +25,96 @@ namespace dbf {
 
 namespace {
 
-constexpr int kDeletedColumn = 3;
-constexpr int kModeColumn = 12;
-constexpr int kHelpColumn = 31;
-constexpr int kNameColumn = 40;
-constexpr int kNameRoom = 36;
-const std::string kHelpMark = "\xB3" "F1-Help" "\xB3";
 const std::string kNoRecordText = "There is no record here. Press Escape to leave.";
-
-std::string modeText(const RecordForm& form, bool noRecord) {
-  const std::string count = std::to_string(areas::recCount());
-  const std::string position = noRecord ? "EOF" : std::to_string(areas::recNo());
-  if (!form.formEditable) return "Display " + position + "/" + count;
-  if (areas::recNo() < 0) return "Append EOF/" + count;
-  return "Update " + position + "/" + count;
-}
 
 void writeAt(int column, int line, const std::string& text) {
   platform::moveCursor(column, line);
   platform::writeText(text);
 }
 
-// `text` cut to the room left on its line from column x of the window, short of the last column.
-std::string fitLine(std::string text, int x) {
-  const int room = std::max(platform::windowRight() - platform::windowLeft() + 1 - x, 0);
-  if (static_cast<int>(text.size()) > room) text.resize(static_cast<size_t>(room));
-  return text;
-}
-
 }  // namespace
 
-void RecordForm::resetFlags() {
-  formEditable = true;
-  statusOnly = false;
-  formActive = false;
+int RecordForm::statusLine() const { return platform::screenLines(); }
+
+int RecordForm::pageRows() const { return std::max(statusLine() - 1, 1); }
+
+int RecordForm::valueRoom() const { return std::max(platform::screenColumns() - kValueColumn, 1); }
+
+void RecordForm::keepFieldOnPage() {
+  const int fields = areas::fieldCount();
+  const int rows = pageRows();
+  if (field_ < top_) top_ = field_;
+  if (field_ >= top_ + rows) top_ = field_ - rows + 1;
+  // A page never ends short of the last field when the fields would fill it.
+  top_ = std::max(std::min(top_, fields - rows + 1), 1);
 }
 
-void RecordForm::drawStatusLine(const std::string& mode, bool deletedMark) {
-  const int width = platform::windowRight() - platform::windowLeft() + 1;
-  useSelectColours();
-  writeAt(2, statusLine, std::string(static_cast<size_t>(std::max(width - 2, 0)), ' '));
-
-  const int helpColumn = std::max(kHelpColumn, kModeColumn + static_cast<int>(mode.size()) + 1);
-  const int nameColumn = helpColumn + (kNameColumn - kHelpColumn);
-  std::string name = areas::currentTable().fileName;
-  const int room = std::min(kNameRoom, width - nameColumn);
-  if (static_cast<int>(name.size()) > room) name.erase(0, name.size() - static_cast<size_t>(std::max(room, 0)));
-  if (!name.empty()) writeAt(nameColumn, statusLine, name);
-
-  writeAt(kModeColumn, statusLine, mode);
-  if (deletedMark) writeAt(kDeletedColumn, statusLine, "Deleted");
-  writeAt(helpColumn, statusLine, kHelpMark);
-}
-
-void RecordForm::displayRecord() {
-  drawStatusLine(modeText(*this, noRecord_), areas::deleted());
+void RecordForm::drawStatusLine() {
+  if (!statusMessage_.empty()) {
+    const int width = platform::screenColumns();
+    useSelectColours();
+    writeAt(2, statusLine(), padRight(statusMessage_.substr(0, static_cast<size_t>(width - 2)), width - 2));
+    useNormalColours();
+    return;
+  }
+  const std::string count = std::to_string(areas::recCount());
+  const std::string position = noRecord_ ? "EOF" : std::to_string(areas::recNo());
+  std::string mode;
+  if (!editable_) mode = "Display " + position + "/" + count;
+  else if (mode_ == Mode::kAppend) mode = "Append EOF/" + count;
+  else mode = "Update " + position + "/" + count;
+  ::dbf::drawStatusLine(statusLine(), mode, !noRecord_ && areas::deleted(), areas::currentTable().fileName);
   useNormalColours();
-  if (statusOnly) return;
+}
+
+void RecordForm::showStatusMessage(const std::string& text) {
+  statusMessage_ = text;
+  drawStatusLine();
+}
+
+void RecordForm::drawField(int n, int line) {
+  writeAt(1, line, padLeft(areas::fieldName(n), 10) + ": ");
+  if (editor_.running() && n == field_) {  // the input in progress, with what was typed so far
+    useSelectColours();
+    writeAt(kValueColumn, line, inputPrefix_);
+    editor_.moveTo(inputColumn_, line, platform::screenColumns() - inputColumn_);
+    editor_.draw();
+    useNormalColours();
+    return;
+  }
+  AreaTable& table = areas::currentTable();
+  std::string shown;
+  if (shownInput_ && n == field_) {
+    shown = padRight(*shownInput_, table.fieldLen(n));
+  } else if (table.fieldType(n) == 'M') {
+    shown = memoMarker(n);
+  } else {
+    shown = alignedDisplayText(table.fields[static_cast<size_t>(n) - 1], table.recordBuffer.data());
+  }
+  if (highlightField_ && n == field_) useSelectColours();
+  writeAt(kValueColumn, line, shown.substr(0, static_cast<size_t>(valueRoom())));
+  useNormalColours();
+  platform::clearToEndOfLine();
+  if (highlightField_ && n == field_) platform::moveCursor(kValueColumn, line);
+}
+
+void RecordForm::draw() {
+  platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+  usePreset(colours::kMain);
+  platform::clearWindow();
+  drawStatusLine();
   if (noRecord_) {
     writeAt(kValueColumn, 1, kNoRecordText);
     return;
   }
+  keepFieldOnPage();
   const int fields = areas::fieldCount();
-  if (fields < formRows) formRows = fields;
-  for (int i = formTop, line = 1; i <= formTop + formRows - 1 && i <= fields; ++i, ++line) {
-    const std::string name = areas::fieldName(i);
-    displayField(name, padLeft(name, 10) + ": ", 1, line);
-    platform::clearToEndOfLine();
+  for (int n = top_, line = 1; line <= pageRows() && n <= fields; ++n, ++line) {
+    if (n != field_) drawField(n, line);
   }
-}
-
-void RecordForm::displayField(const std::string& name, const std::string& label, int x, int y) {
-  writeAt(x, y, label);
-  const int valueColumn = platform::cursorColumn();
-  const std::string text = trimRight(areas::getField(name));
-  const int n = areas::fieldNumber(name);
-  fieldWidth = areas::fieldLen(n);
-  std::string shown;
-  switch (areas::fieldType(n)) {
-    case 'C':
-    case 'L': shown = padRight(text, fieldWidth); break;
-    case 'D': shown = areas::dayToDateText(areas::dateTextToDay(text)); break;
-    case 'N':
-    case 'F': shown = padLeft(text.empty() ? "0" : text, fieldWidth); break;
-    case 'M': shown = memoMarker(name); break;
-    default: return;  // a type the form cannot show: only the label
-  }
-  writeAt(valueColumn, y, fitLine(shown, valueColumn));
-}
-
-void RecordForm::writeValue(const std::string& text, int x, int y) {
-  writeAt(x, y, fitLine(padRight(text, fieldWidth), x));
+  // The field under the cursor last, so that the cursor is left on it.
+  if (field_ >= top_ && field_ < top_ + pageRows() && field_ <= fields) drawField(field_, lineOf(field_));
+  drawnOnce_ = true;
 }
 
 }  // namespace dbf

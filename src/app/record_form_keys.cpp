@@ -1,14 +1,16 @@
 // The record form's run: the key loop that moves the cursor from field to field and pages through the
 // fields, the help screen, F9, and the form shown when there is no record.
 //
-// Keys after a field's input (an ordinary character that ended it by filling the field counts as Enter):
+// Keys after a field's input (a character that ended it by filling the field counts as Enter); they are
+// the form's key table, from which its help screen is drawn:
 //   Enter, Tab, Right, Down  next field; past the page's last line the page scrolls; the last field stays
 //   Up                       previous field; above the page's first line the page scrolls; field 1 stays
 //   PgUp / PgDn              to the page's first / last field; from there a page back / forward; on the
-//                            first / last field the form ends, answering true
-//   F1 help   F9 delete or undelete   F10 ends, answering true   Escape ends, answering false
-//   Ctrl+F                   asks for the start of a key; when a record has it, the form ends answering
-//                            true with foundRecord set (the caller writes a changed record, then goes there)
+//                            first / last field the form ends, asking to move on (PgUp: to the previous
+//                            record)
+//   F1 help   F9 delete or undelete   F10 ends, asking to move on   Escape ends (a changed record asks)
+//   Ctrl+F                   asks for the start of a key; when a record has it, the form ends asking to
+//                            move on to that record
 //   any other key            beeps, and the same field is edited again
 // Fields of a type the form does not edit are passed over in the direction the cursor moves; a form with
 // no field to edit still takes its keys.
@@ -18,106 +20,108 @@
 #include "app/find_record.h"
 #include "app/record_form.h"
 #include "areas/work_areas.h"
+#include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
 #include "platform/console.h"
+#include "ui/colours.h"
 #include "ui/help_screen.h"
+#include "ui/key_table.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 
 namespace dbf {
 
 namespace {
 
-// The colours of the main area, which the form shares.
-constexpr ColourPreset kFormColours{14, 11, 1, 1, 7};
+namespace key = platform::key;
+using platform::KeyStroke;
 
-constexpr int kHelpTitleLine = 10;
-const char* const kHelpLines[] = {
-    "Cursor Keys  - Up, Down, PgUp, PgDn",
-    "Next Line    - Return, Tab",
-    "Quit         - F10, Esc 0",
-    "Quit-No Save - Escape",
-    "Delete/Undel - F9, Esc 9",
-    "Help         - F1, Esc 1",
-    "Find Record  - Ctrl-F",
-};
+enum FormAction : int { kMove, kNextLine, kSave, kLeave, kDelete, kHelp, kFind };
 
-bool isExtended(uint8_t code) { return extendedKey && lastKey == code; }
-bool isOrdinary(uint8_t code) { return !extendedKey && lastKey == code; }
+const KeyTable& formKeys() {
+  static const KeyTable table{
+      {kMove, {key::kUp, key::kDown, key::kPgUp, key::kPgDn}, "Cursor Keys", "Up, Down, PgUp, PgDn"},
+      {kNextLine, {key::kEnter, key::kTab}, "Next Line", "Return, Tab"},
+      {kSave, {key::functionKey(10)}, "Quit", "F10, Alt+0"},
+      {kLeave, {key::kEscape}, "Quit-No Save", "Escape"},
+      {kDelete, {key::functionKey(9)}, "Delete/Undel", "F9, Alt+9"},
+      {kHelp, {key::functionKey(1)}, "Help", "F1, Alt+1"},
+      {kFind, {platform::keyForCharacter(kKeyFindRecord)}, "Find Record", "Ctrl-F"},
+      {kNextLine, {key::kRight}},  // Right past a field's end moves on, as Enter does
+  };
+  return table;
+}
 
 }  // namespace
 
-void RecordForm::drawForm() {
-  platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
-  setColours(kFormColours.normalFg, kFormColours.accentFg, kFormColours.background, kFormColours.selectFg,
-             kFormColours.selectBg);
-  useNormalColours();
-  platform::clearWindow();
-  displayRecord();
+std::vector<KeyStroke> RecordForm::fieldExitKeys() {
+  // The form's own keys that the line editor does not end on by itself.
+  return {key::functionKey(1), key::functionKey(9), key::functionKey(10),
+          platform::keyForCharacter(kKeyFindRecord)};
 }
 
-bool RecordForm::run() {
+RecordForm::Outcome RecordForm::run(Mode mode) {
   AreaTable& table = areas::currentTable();
-  tableWritable_ = table.writable();
+  mode_ = mode;
+  editable_ = mode != Mode::kDisplay && table.writable();
+  if (mode == Mode::kAppend) {
+    table.blankRecord();
+    // A new record never carries a memo block number of the record it was made from.
+    for (int n = 1; n <= areas::fieldCount(); ++n)
+      if (areas::fieldType(n) == 'M') areas::putField(n, "");
+    table.deleted = false;
+    table.recNo = -1;
+  }
   noRecord_ = !(table.recNo < 0 || (table.recNo >= 1 && !table.eof));
-  formActive = true;
-  recordChanged = false;
-  leaveAfterSave = false;
-  foundRecord = 0;
+  outcome_ = Outcome{};
   formDone_ = false;
-  formAnswer_ = false;
   pendingMemos_.clear();
+  statusMessage_.clear();
+  resumeInput_ = false;
   direction_ = 1;
-  platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
-  statusLine = platform::windowBottom() - platform::windowTop() + 1;
-  formRows = statusLine - 1;
-  formTop = 1;
-  formField = 1;
+  top_ = 1;
+  field_ = 1;
 
+  ViewScope view([this] { draw(); });
   if (noRecord_) {
-    drawForm();
+    draw();
     runWithoutRecord();
   } else {
-    do {
-      drawForm();
-      formKeyLoop();
-    } while (!formDone_);
+    takeBaseline();
+    for (;;) {
+      draw();
+      keyLoop();
+      if (!outcome_.moveOn || saveRecord()) break;
+      // Not saved: the form goes on with what was typed.
+      formDone_ = false;
+      outcome_.moveOn = outcome_.leave = false;
+      outcome_.foundRecord = 0;
+    }
   }
-  formActive = false;
   noRecord_ = false;
-  if (formAnswer_) savePendingMemos();
   pendingMemos_.clear();
-  return formAnswer_;
+  return outcome_;
 }
 
-bool RecordForm::runAppend(bool blankFirst) {
-  AreaTable& table = areas::currentTable();
-  if (blankFirst) table.blankRecord();
-  // A new record never carries a memo block number of the record it was made from.
-  for (int n = 1; n <= areas::fieldCount(); ++n)
-    if (areas::fieldType(n) == 'M') areas::putField(n, "");
-  table.recordBuffer[0] = ' ';
-  table.deleted = false;
-  table.recNo = -1;
-  return run();
-}
-
-// Empty table, or the end of the table reached: nothing to edit and nothing to write.
+// Empty table, or the end of the table reached: nothing to edit and nothing to write. Every key that
+// leaves a form leaves it.
 void RecordForm::runWithoutRecord() {
   for (;;) {
-    getKey();
-    if (isOrdinary(kKeyEscape) || isExtended(kKeyF10)) break;
+    const KeyStroke k = nextKey();
+    const std::optional<int> action = formKeys().actionFor(k);
+    if (action == kLeave || action == kSave || k == key::kPgUp || k == key::kPgDn) break;
     beep(kBeepMilliseconds, kBeepHertz);
   }
-  endForm(false);
+  outcome_.moveOn = false;
 }
 
-void RecordForm::endForm(bool answer) {
+void RecordForm::endForm(bool moveOn) {
   formDone_ = true;
-  formAnswer_ = answer;
+  outcome_.moveOn = moveOn;
 }
 
-bool RecordForm::isFormField(int n) {
+bool RecordForm::isFormField(int n) const {
   switch (areas::fieldType(n)) {
     case 'C':
     case 'D':
@@ -129,165 +133,147 @@ bool RecordForm::isFormField(int n) {
   }
 }
 
-int RecordForm::formFieldFrom(int from, int direction) {
+int RecordForm::formFieldFrom(int from, int direction) const {
   const int count = areas::fieldCount();
   for (int n = from; n >= 1 && n <= count; n += direction)
     if (isFormField(n)) return n;
   return 0;
 }
 
-int RecordForm::nearestFormField(int from, int direction) {
+int RecordForm::nearestFormField(int from, int direction) const {
   const int n = formFieldFrom(from, direction);
   return n != 0 ? n : formFieldFrom(from, -direction);
 }
 
-int RecordForm::firstFormField() { return formFieldFrom(1, 1); }
+int RecordForm::lastFormField() const { return formFieldFrom(areas::fieldCount(), -1); }
 
-int RecordForm::lastFormField() { return formFieldFrom(areas::fieldCount(), -1); }
-
-void RecordForm::placeFieldOnPage() {
-  if (formField < formTop) formField = formTop;
-  if (formField >= formTop + formRows) formField = formTop + formRows - 1;
-  formLine = formField - formTop + 1;
-  if (formLine < 1 || formLine > formRows) formLine = 1;
-}
-
-void RecordForm::formKeyLoop() {
-  placeFieldOnPage();
+void RecordForm::keyLoop() {
   while (!formDone_) {
-    const int target = nearestFormField(formField, direction_);
+    const int target = nearestFormField(field_, direction_);
     if (target == 0) {
       // No field the form can edit: the keys still page, help, delete and leave.
-      platform::moveCursor(kValueColumn, formLine);
-      getKey();
-      if (!extendedKey && lastKey >= 32) {
+      platform::moveCursor(kValueColumn, lineOf(field_));
+      const KeyStroke k = nextKey();
+      if (!k.extended() && k.ch >= 32) {
         beep(kBeepMilliseconds, kBeepHertz);
         continue;
       }
-      if (!handleFormKey()) return;
-      placeFieldOnPage();
+      handleFormKey(k);
       continue;
     }
-    if (target != formField) {
-      formField = target;
-      if (formField < formTop || formField >= formTop + formRows) {
-        formTop = formField < formTop ? formField : formField - formRows + 1;
-        return;  // the page moves: it is drawn again
-      }
-      formLine = formField - formTop + 1;
+    if (target != field_) {
+      field_ = target;
+      const int before = top_;
+      keepFieldOnPage();
+      if (top_ != before) draw();  // the page moved
     }
-
-    const FieldInput input = editField(areas::fieldName(formField), kValueColumn, formLine);
-    if (formEditable && input.changed) storeField(formField, input);
+    const FieldInput input = editField(field_);
+    if (editable_ && input.changed) {
+      storeField(field_, input);
+      drawField(field_, lineOf(field_));
+    }
     if (formDone_) return;
-    if (!extendedKey && lastKey >= 32) lastKey = kKeyEnter;  // a character that filled the field
-    if (!handleFormKey()) return;
-    placeFieldOnPage();
+    handleFormKey(endKey_);
   }
 }
 
-// Answers false when the key loop ends (the page is drawn again, or the form ends).
-bool RecordForm::handleFormKey() {
-  const int last = lastFormField();
-  if (!extendedKey) {
-    if (lastKey == kKeyEscape) return confirmLeave();
-    if (lastKey == kKeyFindRecord) {
-      findFromForm();
-      return false;  // the form is drawn again (or left for the record found)
-    }
-    if (lastKey != kKeyEnter && lastKey != kKeyTab) {
-      beep(kBeepMilliseconds, kBeepHertz);  // no key of the form: the same field again
-      return true;
-    }
-  } else {
-    switch (lastKey) {
-      case kKeyF1:
-        showHelp();
-        return false;
-      case kKeyF9:
-        toggleDeleted();
-        return true;
-      case kKeyF10:
-        endForm(true);
-        return false;
-      case kKeyPgUp: {
-        direction_ = -1;
-        const int first = firstFormField();
-        if (first == 0 ? formTop == 1 : formField == first) {
-          endForm(true);
-          return false;
-        }
-        const int pageFirst = formFieldFrom(formTop, 1);
-        if (first == 0 || pageFirst == formField) {  // already on the page's first field: a page back
-          formTop = std::max(formTop - formRows, 1);
-          return false;
-        }
-        formField = pageFirst;
-        return true;
-      }
-      case kKeyPgDn: {
-        direction_ = 1;
-        const int count = areas::fieldCount();
-        const int pageBottom = std::min(formTop + formRows - 1, count);
-        if (last == 0 ? pageBottom >= count : formField == last) {
-          endForm(true);
-          return false;
-        }
-        const int pageLast = formFieldFrom(pageBottom, -1);
-        if (last == 0 || pageLast == formField) {  // already on the page's last field: a page forward
-          formTop = std::max(std::min(formTop + formRows, count - formRows + 1), 1);
-          return false;
-        }
-        formField = pageLast;
-        return true;
-      }
-      case kKeyUp: {
-        direction_ = -1;
-        const int previous = formFieldFrom(formField - 1, -1);
-        if (previous == 0) return true;  // the first field: the cursor stays
-        formField = previous;
-        if (formField >= formTop) return true;
-        formTop = formField;
-        return false;
-      }
-      case kKeyRight:
-      case kKeyDown: break;
-      default:  // Shift-Tab, Ctrl-Home, Ctrl-End: no key of the form; the same field again
-        beep(kBeepMilliseconds, kBeepHertz);
-        return true;
-    }
+void RecordForm::handleFormKey(KeyStroke k) {
+  const std::optional<int> action = formKeys().actionFor(k);
+  if (!action) {
+    beep(kBeepMilliseconds, kBeepHertz);  // no key of the form: the same field again
+    return;
   }
-  // Enter, Tab, Right, Down: the next field.
+  switch (*action) {
+    case kNextLine: nextField(); break;
+    case kMove:
+      if (k == key::kUp) previousField();
+      else if (k == key::kDown) nextField();
+      else if (k == key::kPgUp) pageUp();
+      else pageDown();
+      break;
+    case kSave: endForm(true); break;
+    case kLeave: confirmLeave(); break;
+    case kDelete: toggleDeleted(); break;
+    case kHelp: showFormHelp(); break;
+    case kFind: findFromForm(); break;
+    default: break;
+  }
+}
+
+void RecordForm::nextField() {
   direction_ = 1;
-  const int next = formFieldFrom(formField + 1, 1);
-  if (next == 0) return true;  // the last field: the cursor stays
-  formField = next;
-  if (formField < formTop + formRows) return true;
-  formTop = formField - formRows + 1;
-  return false;
+  const int next = formFieldFrom(field_ + 1, 1);
+  if (next == 0) return;  // the last field: the cursor stays
+  field_ = next;
+  const int before = top_;
+  keepFieldOnPage();
+  if (top_ != before) draw();
 }
 
-bool RecordForm::confirmLeave() {
-  if (!formEditable || !recordDirty()) {
+void RecordForm::previousField() {
+  direction_ = -1;
+  const int previous = formFieldFrom(field_ - 1, -1);
+  if (previous == 0) return;  // the first field: the cursor stays
+  field_ = previous;
+  const int before = top_;
+  keepFieldOnPage();
+  if (top_ != before) draw();
+}
+
+void RecordForm::pageUp() {
+  direction_ = -1;
+  const int rows = pageRows();
+  const int first = firstFormField();
+  if (first == 0 ? top_ == 1 : field_ == first) {
+    outcome_.direction = -1;
+    endForm(true);
+    return;
+  }
+  const int pageFirst = formFieldFrom(top_, 1);
+  if (first == 0 || pageFirst == field_) {  // already on the page's first field: a page back
+    top_ = std::max(top_ - rows, 1);
+    field_ = std::min(field_, top_ + rows - 1);
+    draw();
+    return;
+  }
+  field_ = pageFirst;
+}
+
+void RecordForm::pageDown() {
+  direction_ = 1;
+  const int rows = pageRows();
+  const int count = areas::fieldCount();
+  const int last = lastFormField();
+  const int pageBottom = std::min(top_ + rows - 1, count);
+  if (last == 0 ? pageBottom >= count : field_ == last) {
+    endForm(true);
+    return;
+  }
+  const int pageLast = formFieldFrom(pageBottom, -1);
+  if (last == 0 || pageLast == field_) {  // already on the page's last field: a page forward
+    top_ = std::max(std::min(top_ + rows, count - rows + 1), 1);
+    field_ = std::max(field_, top_);
+    draw();
+    return;
+  }
+  field_ = pageLast;
+}
+
+void RecordForm::confirmLeave() {
+  if (!editable_ || !recordDirty()) {
     endForm(false);
-    return false;
+    return;
   }
   switch (askSaveChanges()) {
     case SaveAnswer::kSave:
-      leaveAfterSave = true;
+      outcome_.leave = true;
       endForm(true);
       break;
-    case SaveAnswer::kDiscard:
-      endForm(false);
-      break;
+    case SaveAnswer::kDiscard: endForm(false); break;
     case SaveAnswer::kBackToField: break;
   }
-  lastKey = kKeyEscape;
-  extendedKey = false;
-  return false;  // the form is drawn again (or left)
+  draw();
 }
-
-std::string RecordForm::fieldControlExitKeys() { return std::string(1, static_cast<char>(kKeyFindRecord)); }
 
 void RecordForm::findFromForm() {
   // Only a record of the table can be left for another: not a new one being appended.
@@ -295,56 +281,74 @@ void RecordForm::findFromForm() {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  const std::string typed = askForKey(statusLine);
+  const std::string typed = askForKey();
+  drawStatusLine();
   if (typed.empty()) return;
   const int32_t recNo = findKeyRecord(typed);
   if (recNo == 0) {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  foundRecord = recNo;
+  outcome_.foundRecord = recNo;
   endForm(true);
 }
 
-void RecordForm::showHelp() {
-  useNormalColours();
-  showHelpScreen(kHelpTitleLine, kHelpLines);
-  displayRecord();
+void RecordForm::showFormHelp() {
+  platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+  usePreset(colours::kMain);
+  showHelp(formKeys());
+  draw();
 }
 
 void RecordForm::toggleDeleted() {
   AreaTable& table = areas::currentTable();
-  if (!formActive) {
-    beep(kBeepMilliseconds, kBeepHertz);
-  } else if (!tableWritable_) {
-    showMessage({"The table is open read-only: records cannot be deleted or recalled."});
-    drawForm();
+  if (!editable_) {
+    if (mode_ == Mode::kDisplay && !table.writable()) {
+      showMessage({"The table is open read-only: records cannot be deleted or recalled."});
+      draw();
+    } else {
+      beep(kBeepMilliseconds, kBeepHertz);
+    }
     return;
-  } else if (table.recNo < 0) {
+  }
+  if (table.recNo < 0) {
     // A new record: only the buffer's mark flips; it is appended with the record.
     table.deleted = !table.deleted;
-    table.recordBuffer[0] = table.deleted ? kDeletedMark : ' ';
+    table.recordBuffer[0] = table.deleted ? kDeletedMark : kActiveMark;
   } else {
-    // The record as it stands in the file, with only its mark changed, written through the indexed
-    // table (every open index stays current); what was typed stays pending in the buffer.
-    std::vector<uint8_t> edited(table.recordBuffer);
-    table.DataFile::readBlock(table.recordOffset(table.recNo), table.recordBuffer.data(), table.recordSize);
-    if (table.transferred < table.recordSize) {
+    beforeWrite();
+    // The record as it stands in the file now, with only its mark changed, written under the record's
+    // lock through the indexed table (every open index stays current); what was typed stays pending in
+    // the buffer.
+    const std::vector<uint8_t> edited(table.recordBuffer);
+    const int32_t n = table.recNo;
+    const uint8_t mark = table.deleted ? kActiveMark : kDeletedMark;
+    bool written = false;
+    try {
+      written = table.saveRecord(n, {}, [&](const std::vector<uint8_t>& stored) {
+        std::copy(stored.begin(), stored.end(), table.recordBuffer.begin());
+        table.recordBuffer[0] = mark;
+        return true;
+      });
+    } catch (const RuntimeError& e) {
       std::copy(edited.begin(), edited.end(), table.recordBuffer.begin());
+      table.recNo = n;
+      showMessage({e.headline(), e.explanation(), "The record was not marked; nothing was changed."});
+      draw();
+      return;
+    }
+    std::copy(edited.begin(), edited.end(), table.recordBuffer.begin());
+    table.recNo = n;
+    if (!written) {
       beep(kBeepMilliseconds, kBeepHertz);
       return;
     }
-    const bool deleteIt = !table.deleted;
-    table.recordBuffer[0] = deleteIt ? kDeletedMark : ' ';
-    table.writeRecordAt(table.recNo);
-    edited[0] = table.recordBuffer[0];
-    std::copy(edited.begin(), edited.end(), table.recordBuffer.begin());
-    table.deleted = deleteIt;
+    table.recordBuffer[0] = mark;
+    if (!baseline_.empty()) baseline_[0] = mark;
+    table.deleted = mark == kDeletedMark;
+    outcome_.written = true;
   }
-  useSelectColours();
-  platform::moveCursor(3, statusLine);
-  platform::writeText(table.deleted ? "Deleted" : std::string(8, ' '));
-  useNormalColours();
+  drawStatusLine();
 }
 
 }  // namespace dbf

@@ -97,6 +97,11 @@ void useIndex(const std::string& name) {
   table.addIndex(std::make_unique<TableIndex>(table, name));
 }
 
+void keepIndex(const std::string& name) {
+  AreaTable& table = currentTable();
+  if (!name.empty()) table.keepIndex(std::make_unique<TableIndex>(table, name));
+}
+
 void applyIndexedCache() { currentTable().setReadCache(readCacheIndexed); }
 
 void applyPlainCache() {
@@ -152,8 +157,10 @@ char fieldType(int n) { return currentTable().fieldType(n); }
 uint8_t fieldLen(int n) { return currentTable().fieldLen(n); }
 uint8_t fieldDec(int n) { return currentTable().fieldDec(n); }
 std::string getField(const std::string& name) { return currentTable().getField(name); }
+std::string getFieldAt(int n) { return currentTable().getFieldAt(n); }
 void putField(int n, const std::string& text) { currentTable().putFieldAt(n, text); }
 void readMemo(const std::string& fieldName) { currentTable().readMemoField(fieldName); }
+void readMemoAt(int n) { currentTable().readMemoFieldAt(n); }
 void writeMemo(const std::string& fieldName) { currentTable().writeMemoField(fieldName); }
 
 // --- Dates ---

@@ -63,6 +63,9 @@ void setIndex(const std::string& list);
 // setIndex, blanks and commas are part of it and it may be of any length (a path chosen in a dialog).
 // "" closes the indexes, as setIndex("") does.
 void useIndex(const std::string& name);
+// Opens the one index file `name` (taken whole, as useIndex does) on the current table and keeps it
+// current on every write without making it the master: the order stays as it is.
+void keepIndex(const std::string& name);
 void applyIndexedCache();
 void applyPlainCache();
 
@@ -88,8 +91,12 @@ char fieldType(int n);
 uint8_t fieldLen(int n);
 uint8_t fieldDec(int n);
 std::string getField(const std::string& name);
+// Field n by its position: a table may hold two fields of one name (other programs write such tables), and
+// the screens address every field by where it stands.
+std::string getFieldAt(int n);
 void putField(int n, const std::string& text);
 void readMemo(const std::string& fieldName);
+void readMemoAt(int n);
 void writeMemo(const std::string& fieldName);
 
 // --- Dates ---

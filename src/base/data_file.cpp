@@ -248,6 +248,10 @@ void DataFile::writeBlock(int64_t offset, const void* buffer, int64_t count) {
     error(lastError, kInfoWrite);
     return;
   }
+  if (!keepBeforeImage(offset * unitBytes(), count * unitBytes())) {
+    error(lastError, kInfoRead);
+    return;
+  }
   size_t put = 0;
   lastError = file_.writeAt(static_cast<uint64_t>(offset * unitBytes()), buffer,
                             static_cast<size_t>(count * unitBytes()), put);
@@ -271,6 +275,10 @@ void DataFile::writeAtEnd(const void* buffer, int64_t count, int64_t back) {
   }
   int64_t offset = static_cast<int64_t>(bytes) / unitBytes() - back;
   if (offset < 0) offset = 0;
+  if (!keepBeforeImage(offset * unitBytes(), count * unitBytes())) {
+    error(lastError, kInfoRead);
+    return;
+  }
   size_t put = 0;
   lastError = file_.writeAt(static_cast<uint64_t>(offset * unitBytes()), buffer,
                             static_cast<size_t>(count * unitBytes()), put);

@@ -11,6 +11,15 @@
 // read access only. Block writes, appends and truncation of a read-only file report (5, info) without
 // touching the file.
 //
+// Failed updates (data_file_undo.cpp): an update that changes several places of a file keeps an undo
+// record while it runs (beginUndo .. endUndo, or an UndoScope): every block write first keeps the bytes
+// it is about to overwrite, the first time each byte is written, and the file's size before the update.
+// When a later write of the same update fails, undoWrites puts those bytes back and cuts the file to
+// its old size, while the lock that covers the update is still held, so no other program's change is
+// undone. Undoing uses the raw file calls only and reports nothing: it runs while a failure unwinds.
+// Room first: reserveRoom sets disk space aside for bytes an update will write past the end of the
+// file, without changing its size, so a full disk is found before the first byte changes.
+//
 // Every live DataFile is in a process-wide registry; the data-file exit hook releases any region still
 // locked when the program ends. Objects are owned by whoever created them; the destructor closes the file
 // (reporting nothing) and leaves the registry.
@@ -18,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -76,6 +86,50 @@ class DataFile {
 
   bool isOpen() const { return file_.isOpen(); }
 
+  // --- Room and undo (data_file_undo.cpp) ---
+  // Sets disk room aside for the bytes [byteOffset, byteOffset + bytes) without changing the file's
+  // size; a full disk is reported as (101, info) and answers false. A file system that cannot set room
+  // aside answers true (its writes find out).
+  bool reserveRoom(int64_t byteOffset, int64_t bytes, int info);
+  // Starts keeping an undo record (nested calls share the outermost one); endUndo stops at the outermost.
+  void beginUndo();
+  void endUndo();
+  bool keepsUndo() const { return undoDepth_ > 0; }
+  // Before the first write of an update, a caller that knows spares the record a question to the file
+  // system: the file's size in bytes, or that every write of the update lies inside the file as it is
+  // (nothing will be cut back then).
+  void setUndoSize(int64_t bytes);
+  void undoInsideFile();
+  // Puts back every byte kept since the undo record started and cuts the file to its size then, through
+  // the raw file calls; reports nothing. The record starts afresh. True when all of it went back.
+  bool undoWrites();
+  // What an undo record kept: taken out of the object, to put the file back later (restoreImage) under a
+  // fresh lock, once the rest of an update has failed.
+  struct UndoImage {
+    struct Range {
+      int64_t offset;  // in the file
+      size_t at;       // of its bytes in `bytes`
+      size_t length;
+    };
+    int64_t sizeBefore = -1;  // -1: nothing was written
+    int64_t sizeAfter = -1;   // the size when the image was taken
+    std::vector<Range> ranges;
+    std::vector<uint8_t> bytes;  // the bytes before, of every range
+    void clear() {  // keeps the room, so an update allocates nothing once warm
+      sizeBefore = sizeAfter = -1;
+      ranges.clear();
+      bytes.clear();
+    }
+  };
+  UndoImage takeUndoImage();
+  // Writes an image's bytes back and, when the file still has the size it had when the image was taken,
+  // cuts it to its old size (raw calls, nothing reported); true when all of it went back.
+  bool restoreImage(const UndoImage& image);
+
+  // The last update of this object (a record write or append, an index update, a memo save) failed: the
+  // failure was reported, and what it had written was taken back.
+  bool writeFailed = false;
+
   // Reports a damaged file: `detail` says what is wrong (it becomes the error's second line).
   void reportDamage(int code, int info, const std::string& detail);
 
@@ -104,12 +158,44 @@ class DataFile {
  protected:
   platform::DosFile file_;
 
+  // The bytes the file holds at [byteOffset, byteOffset + count) now, for the undo record (a descendant
+  // that holds them in memory answers from there); answers a DOS result.
+  virtual int readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count);
+  // Called after undoWrites or restoreImage put bytes back: copies of the file's contents are stale.
+  virtual void afterUndo() {}
+
  private:
   void closeBase();  // the base close, used by the destructor and never reporting through a descendant
   void probeSharing();
   int64_t unitBytes() const { return unitSize > 0 ? unitSize : 1; }
   // Reports (5, info) for a write to a read-only file; true when the write may go ahead.
   bool mayWrite(int info);
+  // Keeps, in the undo record, the bytes of [byteOffset, byteOffset + count) not kept yet; false (and the
+  // write must not go ahead) when they could not be read.
+  bool keepBeforeImage(int64_t byteOffset, int64_t count);
+  bool keepRange(int64_t from, int64_t to);
+  bool putBack(const UndoImage& image, bool cutAlways);
+
+  int undoDepth_ = 0;
+  UndoImage undo_;
+};
+
+// An undo record for the lifetime of a scope: unless committed, what the file's writes changed in it is
+// put back when the scope ends (a failure unwinding, or one answered by an error() that returned).
+class UndoScope {
+ public:
+  explicit UndoScope(DataFile& file) : file_(file) { file_.beginUndo(); }
+  ~UndoScope() {
+    if (!committed_) file_.undoWrites();
+    file_.endUndo();
+  }
+  UndoScope(const UndoScope&) = delete;
+  UndoScope& operator=(const UndoScope&) = delete;
+  void commit() { committed_ = true; }
+
+ private:
+  DataFile& file_;
+  bool committed_ = false;
 };
 
 namespace testing_hooks {

@@ -10,6 +10,15 @@
 // count x record size, followed by a new end-of-file mark, whatever stray bytes lay past the last whole
 // record. The header is then rewritten under the lock of its bytes 0-7.
 //
+// Failed writes: a record write and an append each keep an undo record (DataFile) while they hold their
+// lock. A write that fails (the disk full, an I/O error) puts back what the update wrote before the lock
+// is released: a rewritten record gets its old bytes again, an appended record is cut off again and the
+// header's count follows the file. Room for an appended record is set aside on the disk first, so a
+// full disk is mostly found before anything changes. The header of an append is written while the
+// append region is still held (no other program can append behind the record meanwhile), so a failed
+// header write can still take the record back. The failure is reported through error(); when error()
+// returns, writeFailed says so, the buffer and recNo are as before the write, and the locks are released.
+//
 // Offsets are 64-bit throughout; record numbers stay 32-bit signed, as the move codes need.
 #include "dbf/dbf_file.h"
 
@@ -21,11 +30,31 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/file_names.h"
+#include "util/code_page_names.h"
 
 namespace dbf {
 
 namespace {
 constexpr std::chrono::microseconds kLockRetryPause{50};
+constexpr int kRepairLockAttempts = 100;
+
+// Releases the record (or append) region taken for a write however the write ends.
+class RecordLockRelease {
+ public:
+  RecordLockRelease(DbfFile& table, bool held) : table_(table), held_(held) {}
+  ~RecordLockRelease() {
+    try {
+      if (held_) table_.unlockRecord();
+    } catch (...) {
+    }
+  }
+  RecordLockRelease(const RecordLockRelease&) = delete;
+  RecordLockRelease& operator=(const RecordLockRelease&) = delete;
+
+ private:
+  DbfFile& table_;
+  bool held_;
+};
 }  // namespace
 
 std::string headerSizeDamage(uint16_t headerSize, uint16_t recordSize, int64_t fileBytes) {
@@ -47,6 +76,7 @@ std::string fieldLengthDamage(int64_t fieldBytes, uint16_t recordSize) {
 
 DbfFile::DbfFile(const std::string& name)
     : DataFile(platform::resolveFileName(name, ".DBF"), platform::kOpenReadWriteDenyNone) {
+  codePage.page = &defaultCodePage();
   if (!exists) {
     error(platform::kDosFileNotFound, kInfoOpenTable);
     return;
@@ -68,6 +98,11 @@ DbfFile::DbfFile(const std::string& name)
   tableLocked = false;
   lockDepth = 0;
   tableState = kTableClosed;
+  chooseCodePage(codePageOption());
+}
+
+void DbfFile::chooseCodePage(const CodePage* option) {
+  codePage = chooseTableCodePage(fileName, header[kLanguageDriverByte], option);
 }
 
 DbfFile::Refusal DbfFile::loadStructure() {
@@ -228,8 +263,10 @@ void DbfFile::goTo(int32_t n) {
 }
 
 void DbfFile::writeRecordAt(int32_t n) {
+  writeFailed = false;
   if (!usable()) return;
   if (readOnly) {
+    writeFailed = true;
     error(platform::kDosAccessDenied, n >= 1 && n <= recordCount ? kInfoWrite : kInfoWriteAtEnd);
     return;
   }
@@ -241,70 +278,163 @@ void DbfFile::writeRecordAt(int32_t n) {
   }
   int32_t previous = recNo;
   recNo = n;
-  if (lockingEnabled() && !retryLock([this] { return lockRecord(); })) {
+  const bool hold = lockingEnabled();
+  if (hold && !retryLock([this] { return lockRecord(); })) {
     recNo = previous;
+    writeFailed = true;
     error(platform::kDosAccessDenied, kInfoRecordLock);
     return;
   }
+  RecordLockRelease release(*this, hold);
+  UndoScope undo(*this);  // a failed write puts the record's old bytes back under the lock
   tableState = kTableWritten;
   writeBlock(recordOffset(n), recordBuffer.data(), recordSize);
-  unlockRecord();
+  if (lastError != 0) {
+    writeFailed = true;
+    return;
+  }
+  undo.commit();
 }
 
 void DbfFile::writeCurrent() { writeRecordAt(recNo); }
 
+bool DbfFile::holdAppendRegion() {
+  if (!lockAppend()) return false;
+  // The region is only the append region while the file still ends where it was computed.
+  if (!locked || tableLocked || fileSize() == appendLockFileSize) return true;
+  unlockRecord();
+  return false;
+}
+
+bool DbfFile::reserveRecordRoom(int64_t fileBytes) {
+  if (fileBytes < 0) fileBytes = fileSize();
+  // The record and its end-of-file mark go over the old mark: the file grows by one record. Room is set
+  // aside up to a whole chunk, so the next appends find theirs without asking the file system again.
+  const int64_t records = recordSize == 0 ? 0 : std::max<int64_t>(fileBytes - headerSize, 0) / recordSize;
+  const int64_t from = recordOffset(records + 1);
+  int64_t end = from + static_cast<int64_t>(recordSize) + 1;
+  if (end <= recordRoomEnd_) return true;
+  end = (end + kRecordRoomChunk - 1) / kRecordRoomChunk * kRecordRoomChunk;
+  if (!reserveRoom(from, end - from, kInfoWriteAtEnd)) return false;
+  recordRoomEnd_ = end;
+  return true;
+}
+
 void DbfFile::appendRecord() {
+  writeFailed = false;
   if (!usable()) return;
   if (readOnly) {
+    writeFailed = true;
     error(platform::kDosAccessDenied, kInfoWriteAtEnd);
     return;
   }
-  if (lockingEnabled()) {
-    bool held = retryLock([this] {
-      if (!lockAppend()) return false;
-      // The region is only the append region while the file still ends where it was computed.
-      if (!locked || tableLocked || fileSize() == appendLockFileSize) return true;
-      unlockRecord();
-      return false;
-    });
-    if (!held) {
-      error(platform::kDosAccessDenied, kInfoAppendLock);
-      return;
-    }
+  const bool hold = lockingEnabled();
+  if (hold && !retryLock([this] { return holdAppendRegion(); })) {
+    writeFailed = true;
+    error(platform::kDosAccessDenied, kInfoAppendLock);
+    return;
   }
+  RecordLockRelease release(*this, hold);
+  const int64_t bytes = fileSize();
+  if (!reserveRecordRoom(bytes)) {
+    writeFailed = true;
+    return;
+  }
+  UndoScope undo(*this);  // a failed write cuts the record off again, under the append region
+  setUndoSize(bytes);
   tableState = kTableWritten;
-  int32_t before = countRecords();
+  const auto before = static_cast<int32_t>(
+      std::clamp<int64_t>(recordSize == 0 ? 0 : (bytes - static_cast<int64_t>(headerSize)) / recordSize, 0, INT32_MAX));
   recordBuffer[recordSize] = kEndOfFileMark;
   writeBlock(recordOffset(static_cast<int64_t>(before) + 1), recordBuffer.data(),
              static_cast<int64_t>(recordSize) + 1);
-  if (flushMode == kFlushAfterAppend) flush();
-  unlockRecord();
+  if (lastError == 0 && flushMode == kFlushAfterAppend) flush();  // writes the header too
+  if (lastError != 0 || writeFailed) {
+    writeFailed = true;
+    return;
+  }
+  writeHeader();  // still under the append region: nobody can append behind the record before it is counted
+  if (writeFailed) return;
   recNo = before + 1;
-  writeHeader();
+  undo.commit();
 }
 
-void DbfFile::writeHeader() {
-  if (!usable() || readOnly) return;  // a file that may not be written keeps its header
+void DbfFile::underHeaderLock(const std::function<bool()>& write) {
   bool lockHeader = shared && !tableLocked;
   if (lockHeader && !retryLock([this] { return file_.lock(0, 8) == 0; })) {
+    writeFailed = true;
     error(platform::kDosAccessDenied, kInfoHeaderLock);
     return;
   }
   struct HeaderLock {  // released however the write ends
-    platform::DosFile* file;
+    DbfFile& table;
+    bool held;
     ~HeaderLock() {
-      if (file) file->unlock(0, 8);
+      table.headerLocked_ = false;
+      if (held) table.file_.unlock(0, 8);
     }
-  } release{lockHeader ? &file_ : nullptr};
+  } release{*this, lockHeader};
+  headerLocked_ = lockHeader;
+  UndoScope undo(*this);
+  if (!write()) {
+    writeFailed = true;
+    return;
+  }
+  undo.commit();
+}
 
-  platform::DateTime today = platform::now();
-  header[1] = static_cast<uint8_t>(today.year - 1900);
-  header[2] = static_cast<uint8_t>(today.month);
-  header[3] = static_cast<uint8_t>(today.day);
-  recordCount = countRecords();
+void DbfFile::writeHeader() {
+  writeFailed = false;
+  if (!usable() || readOnly) return;  // a file that may not be written keeps its header
+  underHeaderLock([this] {
+    platform::DateTime today = platform::now();
+    header[1] = static_cast<uint8_t>(today.year - 1900);
+    header[2] = static_cast<uint8_t>(today.month);
+    header[3] = static_cast<uint8_t>(today.day);
+    recordCount = countRecords();
+    writeLe32(&header[4], static_cast<uint32_t>(recordCount));
+    writeBlock(0, header.data(), 8);
+    if (lastError != 0) return false;
+    tableState = kTableOpen;
+    return true;
+  });
+}
+
+void DbfFile::writeLanguageDriver(uint8_t id) {
+  writeFailed = false;
+  if (!usable() || tableState == kTableClosed) return;
+  if (readOnly) {
+    error(platform::kDosAccessDenied, kInfoWrite);
+    return;
+  }
+  underHeaderLock([this, id] {
+    writeBlock(kLanguageDriverByte, &id, 1);
+    if (lastError != 0) return false;
+    header[kLanguageDriverByte] = id;
+    return true;
+  });
+}
+
+// The file was put back as it was before a write: the record count follows its size, and so does the
+// header's count (another program may have written the header meanwhile, counting the record taken back).
+void DbfFile::afterUndo() {
+  recordRoomEnd_ = 0;  // cutting the file gave the room set aside past its end back
+  uint64_t bytes = 0;
+  if (recordSize == 0 || file_.size(bytes) != 0) return;
+  int64_t records = (static_cast<int64_t>(bytes) - static_cast<int64_t>(headerSize)) / recordSize;
+  recordCount = static_cast<int32_t>(std::clamp<int64_t>(records, 0, INT32_MAX));
+  uint8_t stored[4] = {};
+  size_t got = 0;
+  if (file_.readAt(4, stored, 4, got) != 0 || got != 4) return;
+  if (readLe32(stored) == static_cast<uint32_t>(recordCount)) return;
+  bool lockHeader = shared && !tableLocked && !headerLocked_;
+  bool held = false;
+  for (int attempt = 0; lockHeader && !held && attempt < kRepairLockAttempts; ++attempt) held = file_.lock(0, 8) == 0;
+  if (lockHeader && !held) return;
   writeLe32(&header[4], static_cast<uint32_t>(recordCount));
-  writeBlock(0, header.data(), 8);
-  tableState = kTableOpen;
+  size_t put = 0;
+  file_.writeAt(4, &header[4], 4, put);
+  if (held) file_.unlock(0, 8);
 }
 
 bool DbfFile::lockRegion(int64_t offset, int64_t length) {

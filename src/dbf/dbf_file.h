@@ -18,6 +18,15 @@
 // works, and destroys it; destruction closes the file, writing the header first when records were
 // written since the last header write. The DOS handle lives only between open() and close().
 //
+// Code page: the table's text is in the page table_code_page.h chooses at construction (the user's
+// choice, a .cpg file beside it, byte 29, else 437); chooseCodePage() chooses again with another option.
+// Only text a user types is converted (by the screens, through `codePage.page`); the engine stores and
+// compares bytes as they are, and index keys keep byte order.
+//
+// Failed writes: a record write, an append or a header write that fails is taken back before its lock
+// is released (see dbf_file.cpp), reported through error(), and, when error() returns, leaves writeFailed
+// set and recNo as it was.
+//
 // Virtual operations are the hooks descendants replace: the indexed table replaces appendRecord,
 // writeRecordAt, goTo and open (and readBlock/writeBlock of DataFile for its read cache).
 #pragma once
@@ -31,6 +40,7 @@
 #include "base/data_file.h"
 #include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
+#include "dbf/table_code_page.h"
 
 namespace dbf {
 
@@ -81,6 +91,12 @@ class DbfFile : public DataFile {
   virtual int32_t countRecords();
   virtual void writeCurrent();
 
+  // Chooses the table's code page again, with `option` as the user's choice (null: none).
+  virtual void chooseCodePage(const CodePage* option);
+  // Writes `id` into byte 29 (the language driver ID) and nothing else, holding the lock of the header
+  // bytes as a header update does. The table must be open; refused like any write on a read-only table.
+  void writeLanguageDriver(uint8_t id);
+
   bool usable() const { return tableState != kTableUnusable; }
   // Byte offset of record n (n >= 1) in the file.
   int64_t recordOffset(int64_t n) const {
@@ -102,6 +118,7 @@ class DbfFile : public DataFile {
   uint8_t version = 0;      // the accepted version byte; 0 when the header was refused
   bool tableLocked = false;
   uint16_t lockDepth = 0;   // successful lock requests sharing the held region
+  TableCodePage codePage;   // the page of the table's text, with where it was learnt
 
  protected:
   // The lock step shared by lockRecord, lockAppend and lockTable.
@@ -111,9 +128,26 @@ class DbfFile : public DataFile {
   // while the file still has that size.
   int64_t appendLockFileSize = -1;
 
+  // lockAppend, kept only while the file still ends where the region was computed (another program may
+  // have appended in between); one attempt of the append's retries.
+  bool holdAppendRegion();
+  // Sets aside disk room for one more record in a file of `fileBytes` bytes (asked for when -1); false
+  // after reporting a full disk as (101, 1112).
+  bool reserveRecordRoom(int64_t fileBytes = -1);
+  int64_t recordRoomEnd_ = 0;  // end (in bytes) of the room last set aside for appends
+  static constexpr int64_t kRecordRoomChunk = 4096;
+  void afterUndo() override;
+  bool headerLocked_ = false;  // writeHeader holds header bytes 0-7
+
   // Calls `attempt` until it succeeds, at most 1 + kDbfLockRetries times, pausing briefly after each
   // refusal.
   static bool retryLock(const std::function<bool()>& attempt);
+
+  // Runs `write` holding the lock of header bytes 0-7 (when the file is shared and the table not
+  // locked whole); reports (5, 1201) when the lock cannot be had, and nothing is written.
+  // Runs `write` holding the header lock (bytes 0-7) with an undo record: when it answers false (a write
+  // failed and error() returned) what it wrote is taken back; writeFailed tells.
+  void underHeaderLock(const std::function<bool()>& write);
 
  private:
   // Reads and checks the header and descriptors; answers the error to report (code 0 when sound).

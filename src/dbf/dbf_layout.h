@@ -3,7 +3,8 @@
 //
 // On disk (all numbers little-endian):
 //   bytes 0-31   header: version (0), date of last update (1-3: year - 1900, month, day), record count
-//                (4-7, written but never trusted), header size (8-9), record size (10-11), the rest kept
+//                (4-7, written but never trusted), header size (8-9), record size (10-11), language
+//                driver ID (29: the code page of the text, 0 for none), the rest kept
 //   32 ..        one 32-byte descriptor per field, (header size - 33) / 32 of them: name (0-10, zero
 //                padded), type letter (11), length (16), decimals (17); the other bytes are kept as read
 //   header size  record 1; record n at header size + (n - 1) x record size; byte 0 of a record is the
@@ -28,7 +29,8 @@ constexpr uint8_t kActiveMark = ' ';
 
 constexpr int kDbfHeaderBytes = 32;
 constexpr int kFieldDescriptorBytes = 32;
-constexpr int kMinHeaderSize = 33;  // the 32-byte header and the terminator byte
+constexpr int kMinHeaderSize = 33;
+constexpr int kLanguageDriverByte = 29;  // the 32-byte header and the terminator byte
 
 enum DbfVersion : uint8_t {
   kDbfPlain = 0x03,

@@ -4,7 +4,11 @@
 // byte), first match wins: a leading blank matches nothing, and a stored lower-case name never matches.
 // Writes go through storeText: left-aligned types (C, D, L) are padded or cut on the right; the others
 // are right-aligned, and a text that does not fit (blanks on its left aside) fills the field with "*".
+// In a table whose code page takes several bytes for a character (UTF-8, the double-byte pages), a cut
+// falls before the character it would split, and blanks fill the rest.
 #include "dbf/dbf_table.h"
+
+#include <algorithm>
 
 #include "util/text.h"
 
@@ -51,7 +55,8 @@ std::string DbfTable::storedText(const FieldDescriptor& field) const { return st
 void DbfTable::storeText(const FieldDescriptor& field, const std::string& text) {
   std::string stored;
   if (leftAligned(field.type)) {
-    stored = padRight(text, field.length);
+    size_t keep = text.size() <= field.length ? text.size() : codePage.page->wholeCharacters(text, field.length);
+    stored = padRight(text.substr(0, keep), field.length);
   } else if (text.size() <= field.length) {
     stored = padLeft(text, field.length);
   } else {
@@ -94,28 +99,59 @@ void DbfTable::storeNumber(const FieldDescriptor& field, double value) {
 void DbfTable::blankRecord() {
   if (recordSize == 0) return;
   std::fill(recordBuffer.begin(), recordBuffer.begin() + recordSize, ' ');
+  // Binary fields are empty when they hold zeros: spaces would read as a number (an integer of
+  // 0x20202020, a date-time of day 538976288).
+  for (const FieldDescriptor& f : fields) {
+    if (!holdsBinary(f)) continue;
+    const size_t end = std::min<size_t>(static_cast<size_t>(f.offset) + f.length, recordSize);
+    if (f.offset < end) std::fill(recordBuffer.begin() + f.offset, recordBuffer.begin() + static_cast<long>(end), 0);
+  }
 }
 
-void DbfTable::deleteRecord() {
+bool DbfTable::holdsBinary(const FieldDescriptor& field) const {
+  switch (field.type) {
+    case 'I':  // 32-bit integer
+    case 'Y':  // currency, a 64-bit integer
+    case 'T':  // date-time: day number and milliseconds
+    case '@':  // timestamp
+    case 'O':  // double
+    case '+':  // autoincrement integer
+    case '0':  // the null flags of a Visual FoxPro table
+      return true;
+    case 'B':  // a double in Visual FoxPro tables; in dBASE tables a memo block number as ten digits
+      return field.length == 8;
+    default:
+      return false;
+  }
+}
+
+void DbfTable::deleteRecord() { writeDeletionMark(true); }
+
+void DbfTable::undeleteRecord() { writeDeletionMark(false); }
+
+void DbfTable::writeDeletionMark(bool mark) {
   if (!usable()) return;
   if (readOnly) {  // refused before the buffer changes
+    writeFailed = true;
     error(platform::kDosAccessDenied, kInfoWrite);
     return;
   }
-  deleted = true;
-  recordBuffer[0] = kDeletedMark;
-  DbfFile::writeRecordAt(recNo);  // the record alone: index keys stay as they are
-}
-
-void DbfTable::undeleteRecord() {
-  if (!usable()) return;
-  if (readOnly) {
-    error(platform::kDosAccessDenied, kInfoWrite);
-    return;
+  // A write that fails was taken back in the file: the buffer shows the mark the file holds again.
+  const bool wasDeleted = deleted;
+  const uint8_t wasMark = recordBuffer[0];
+  auto restore = [&] {
+    deleted = wasDeleted;
+    recordBuffer[0] = wasMark;
+  };
+  deleted = mark;
+  recordBuffer[0] = mark ? kDeletedMark : kActiveMark;
+  try {
+    DbfFile::writeRecordAt(recNo);  // the record alone: index keys stay as they are
+  } catch (...) {
+    restore();
+    throw;
   }
-  deleted = false;
-  recordBuffer[0] = kActiveMark;
-  DbfFile::writeRecordAt(recNo);
+  if (writeFailed) restore();
 }
 
 // --- Descriptor properties ---

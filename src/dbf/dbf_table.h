@@ -31,6 +31,7 @@ class DbfTable : public DbfFile {
   explicit DbfTable(const std::string& name);
 
   virtual FieldDescriptor* fieldByName(const std::string& name);
+  // Empties the buffered record: spaces in text fields, zeros in binary ones; the deletion mark blank.
   virtual void blankRecord();
   virtual DayNumber getDate(const std::string& name);
   virtual DayNumber getDateAt(int n);
@@ -59,6 +60,10 @@ class DbfTable : public DbfFile {
   virtual void putDisplayAt(int n, const std::string& text);
   virtual void undeleteRecord();
 
+  // The field stores binary data (integers, doubles, date-times, null flags) rather than text; a blank
+  // record holds zeros there.
+  bool holdsBinary(const FieldDescriptor& field) const;
+
   // The layout of the table's memo file: 0x83 or 0x8B, or 0 when the table names none (no memo flag, or
   // version 0xF5, which carries the flag but names no layout: its memo fields read as empty).
   uint8_t memoLayout() const { return version == kDbfMemo3 || version == kDbfMemo4 ? version : 0; }
@@ -83,6 +88,11 @@ class DbfTable : public DbfFile {
   std::string displayText(const FieldDescriptor& field) const;
   void storeDisplay(const FieldDescriptor& field, const std::string& text);
   void storeNumber(const FieldDescriptor& field, double value);
+
+ private:
+  // deleteRecord and undeleteRecord: the mark into the buffer, the record alone written; a write that
+  // failed (and was taken back) leaves the buffer's mark and `deleted` as they were.
+  void writeDeletionMark(bool mark);
 };
 
 }  // namespace dbf

@@ -132,8 +132,8 @@ void IndexedTable::readBlock(int64_t offset, void* buffer, int64_t count) {
 }
 
 void IndexedTable::writeBlock(int64_t offset, const void* buffer, int64_t count) {
+  cacheFirst_ = -1;  // empty, whether or not the cache is in use just now (and whether the write works)
   DataFile::writeBlock(offset, buffer, count);
-  cacheFirst_ = -1;  // empty, whether or not the cache is in use just now
 }
 
 }  // namespace dbf

@@ -2,17 +2,27 @@
 // and the memo field operations. Navigation and the read cache are in indexed_navigation.cpp, key
 // expressions in key_expression.cpp.
 //
-// Key upkeep of a rewrite, step by step (with locking in force):
-//   1. lock the record's region (retried like DbfFile's record write);
-//   2. read the record as it stands in the file, bypassing the read cache, and evaluate every open
-//      index's key on it (the buffer is swapped in and back; nothing else changes);
-//   3. write the record (DbfFile's write takes the same region again, nested);
-//   4. for each index in slot order: rewriteKey with the old and the new key, each under the index's
-//      header-page lock;
-//   5. release the record's region.
-// An append holds the append region the same way from before the record is written until its keys are
-// in every index. Lock order is always record (or append) region first, index header pages after, one
-// at a time, so two programs never wait for each other in a circle.
+// A record's update (writeRecordAt, appendRecord, saveRecord), step by step (with locking in force):
+//   1. lock the record's region (retried like DbfFile's record write), or the append region;
+//   2. a rewrite reads the record as it stands in the file, bypassing the read cache, runs the merge
+//      step on it, and evaluates every open index's key on it (the buffer is swapped in and back);
+//   3. room first: disk room for an appended record and for the pages each index's insertion may
+//      append is set aside, so a full disk is mostly found before any file changes;
+//   4. the memos: each saved where the record does not point yet (dBASE IV), or over its old blocks
+//      with their bytes kept (dBASE III), under the memo file's lock; the fields take the new blocks;
+//   5. the record is written (DbfFile's write takes the same region again, nested);
+//   6. for each index in slot order: its key filed (an append) or moved (rewriteKey with the old and the
+//      new key), each under the index's header-page lock;
+//   7. the old memos are freed (dBASE IV), then the record's region is released.
+// When any step fails (its failure reported through error(); an error() that returns leaves
+// writeFailed set), everything done so far is taken back before the region is released: the indexes
+// already updated by the inverse update, each under a fresh lock of its header page; the record by the
+// table's undo record (its old bytes, or an appended record cut off and the header's count with it);
+// the memos by freeing the new ones or writing the old bytes back; the buffer's memo fields and recNo as
+// they were. The index that failed, the memo save that failed and the record write that failed each put
+// their own file back themselves. Lock order is always record (or append) region first, then the memo
+// file's first byte or an index's header page, one at a time, so two programs never wait for each other
+// in a circle.
 #include "index/indexed_table.h"
 
 #include <algorithm>
@@ -28,12 +38,24 @@ namespace dbf {
 
 bool IndexedTable::showDeleted = true;
 
+namespace {
+
+int32_t memoBlock(const std::string& stored) { return std::max(textToLong(trimRight(stored)), 0); }
+
+}  // namespace
+
 IndexedTable::IndexedTable(const std::string& name, MissingMemoFile ifMemoMissing) : DbfTable(name) {
   if (usable() && hasMemo) memo_ = newDbtMemo(fileName, version, ifMemoMissing);  // null for 0xF5: no layout
+  if (memo_) memo_->softReturns = !codePage.page->multiByte();
   masterSlot_ = -1;
   master_ = nullptr;
   cacheOn_ = false;
   found = false;
+}
+
+void IndexedTable::chooseCodePage(const CodePage* option) {
+  DbfTable::chooseCodePage(option);
+  if (memo_) memo_->softReturns = !codePage.page->multiByte();
 }
 
 IndexedTable::~IndexedTable() {
@@ -75,6 +97,7 @@ bool IndexedTable::writable() const {
 
 bool IndexedTable::mayWriteTable(int info) {
   if (writable()) return true;
+  writeFailed = true;
   error(platform::kDosAccessDenied, info);
   return false;
 }
@@ -120,12 +143,16 @@ void IndexedTable::openIndexList(const std::string& list) {
   }
 }
 
-int IndexedTable::addIndex(std::unique_ptr<TableIndex> index) {
+int IndexedTable::addIndex(std::unique_ptr<TableIndex> index) { return placeIndex(std::move(index), true); }
+
+int IndexedTable::keepIndex(std::unique_ptr<TableIndex> index) { return placeIndex(std::move(index), false); }
+
+int IndexedTable::placeIndex(std::unique_ptr<TableIndex> index, bool mayOrder) {
   for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
     auto& place = indexes_[static_cast<size_t>(slot)];
     if (place) continue;
     place = std::move(index);
-    if (master_ == nullptr) {
+    if (mayOrder && master_ == nullptr) {
       master_ = place.get();
       masterSlot_ = slot;
     }
@@ -151,41 +178,23 @@ bool IndexedTable::seekKey(const std::string& key) {
 
 // --- Key upkeep ---
 
-bool IndexedTable::holdAppendRegion() {
-  if (!lockAppend()) return false;
-  // Good only while the file still ends where the region was computed (another program may have
-  // appended in between).
-  if (!locked || tableLocked || lockOffset == kLockBase + fileSize()) return true;
-  unlockRecord();
-  return false;
-}
-
 void IndexedTable::appendRecord() {
+  writeFailed = false;
   if (!usable()) return;
   if (!mayWriteTable(kInfoWriteAtEnd)) return;
-  if (masterSlot_ <= 0 || openIndexCount() == 0) {
+  if (openIndexCount() == 0) {
     DbfTable::appendRecord();
     return;
   }
-  bool hold = lockingEnabled();
-  if (hold && !retryLock([this] { return holdAppendRegion(); })) {
-    error(platform::kDosAccessDenied, kInfoAppendLock);
-    return;
-  }
-  int64_t sizeBefore = fileSize();
-  DbfTable::appendRecord();
-  if (fileSize() != sizeBefore) {  // nothing is filed for an append that wrote nothing
-    for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
-      if (TableIndex* index = indexAt(slot)) index->updateIndexKey(recNo, index->keyDescriptor, true);
-    }
-  }
-  if (hold) unlockRecord();
+  writeUpdate(0, {}, {});
 }
 
 bool IndexedTable::storedRecordKeys(int32_t n, std::array<std::string, kMaxOpenIndexes + 1>& keys) {
+  storedRecordNo_ = 0;
   storedRecord_.resize(recordSize);
   DataFile::readBlock(recordOffset(n), storedRecord_.data(), recordSize);  // past the cache: it may be stale
   if (lastError != 0 || transferred < recordSize) return false;
+  storedRecordNo_ = n;
   std::swap_ranges(storedRecord_.begin(), storedRecord_.end(), recordBuffer.begin());
   for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
     if (TableIndex* index = indexAt(slot)) keys[static_cast<size_t>(slot)] = indexKeyText(*index);
@@ -195,9 +204,10 @@ bool IndexedTable::storedRecordKeys(int32_t n, std::array<std::string, kMaxOpenI
 }
 
 void IndexedTable::writeRecordAt(int32_t n) {
+  writeFailed = false;
   if (!usable()) return;
   if (!mayWriteTable(n >= 1 && n <= recordCount ? kInfoWrite : kInfoWriteAtEnd)) return;
-  if (masterSlot_ <= 0 || openIndexCount() == 0) {
+  if (openIndexCount() == 0) {
     DbfTable::writeRecordAt(n);
     return;
   }
@@ -206,36 +216,218 @@ void IndexedTable::writeRecordAt(int32_t n) {
     appendRecord();
     return;
   }
-  int32_t previous = recNo;
-  recNo = n;
-  bool hold = lockingEnabled();
-  if (hold && !retryLock([this] { return lockRecord(); })) {
-    recNo = previous;
-    error(platform::kDosAccessDenied, kInfoRecordLock);
-    return;
+  writeUpdate(n, {}, {});
+}
+
+// What a record's update has done so far, and how to take it back: the indexes by their inverse
+// updates (each under a fresh lock of its header page), the record by the table's undo record (under the
+// record's lock or the append region, still held), the memos by their placements; the record buffer's
+// memo fields and recNo as they were.
+struct IndexedTable::UpdateSteps {
+  struct KeyStep {
+    TableIndex* index;
+    int32_t recNo;
+    bool appended;
+    std::string oldKey, newKey;
+  };
+  UpdateSteps(IndexedTable& owner, int32_t previous) : table(owner), previousRecNo(previous) {}
+  UpdateSteps(const UpdateSteps&) = delete;
+  UpdateSteps& operator=(const UpdateSteps&) = delete;
+
+  IndexedTable& table;
+  int32_t previousRecNo;
+  std::vector<std::pair<FieldDescriptor*, std::string>> memoFields;  // the field's text before the update
+  std::vector<DbtMemo::Placement> memos;
+  bool recordWritten = false;
+  std::vector<KeyStep> keys;
+  bool through = false;
+
+  ~UpdateSteps() {
+    if (!through) takeBack();
   }
-  std::array<std::string, kMaxOpenIndexes + 1> oldKeys;
-  bool oldKnown = storedRecordKeys(n, oldKeys);
-  DbfTable::writeRecordAt(n);
-  for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
-    TableIndex* index = indexAt(slot);
-    if (index == nullptr) continue;
-    if (oldKnown) index->rewriteKey(n, oldKeys[static_cast<size_t>(slot)], indexKeyText(*index));
-    else index->updateIndexKey(n, index->keyDescriptor, false);
+
+  void takeBack() noexcept {
+    for (auto step = keys.rbegin(); step != keys.rend(); ++step) {
+      try {
+        if (step->appended) step->index->removeKey(step->recNo, step->newKey);
+        else step->index->rewriteKey(step->recNo, step->newKey, step->oldKey);
+      } catch (...) {
+        // The index keeps the new entry; nothing more can be done here.
+      }
+    }
+    if (recordWritten) table.undoWrites();
+    if (DbtMemo* memo = table.memo()) {
+      for (auto placed = memos.rbegin(); placed != memos.rend(); ++placed) memo->takeBackPlacement(*placed);
+    }
+    for (auto field = memoFields.rbegin(); field != memoFields.rend(); ++field)
+      table.storeText(*field->first, field->second);
+    table.recNo = previousRecNo;
+    table.recordCount = table.countRecordsQuietly();
   }
-  if (hold) unlockRecord();
+};
+
+int32_t IndexedTable::countRecordsQuietly() {
+  uint64_t bytes = 0;
+  if (recordSize == 0 || file_.size(bytes) != 0) return recordCount;
+  int64_t records = (static_cast<int64_t>(bytes) - static_cast<int64_t>(headerSize)) / recordSize;
+  return static_cast<int32_t>(std::clamp<int64_t>(records, 0, INT32_MAX));
+}
+
+int IndexedTable::readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count) {
+  // The record a rewrite replaces was read under its lock just before: no second read.
+  if (storedRecordNo_ > 0 && count == recordSize && byteOffset == recordOffset(storedRecordNo_) &&
+      storedRecord_.size() == count) {
+    std::memcpy(buffer, storedRecord_.data(), count);
+    return 0;
+  }
+  return DbfTable::readBeforeImage(byteOffset, buffer, count);
+}
+
+void IndexedTable::afterUndo() {
+  cacheFirst_ = -1;  // the cache may hold what was taken back
+  DbfTable::afterUndo();
+}
+
+bool IndexedTable::writeUpdate(int32_t n, const std::vector<MemoText>& memos, const RecordMerge& merge) {
+  writeFailed = true;  // until the update is through
+  const bool rewrite = n > 0;
+  const bool keys = openIndexCount() > 0;  // kept indexes as well as the master
+  const int32_t previous = recNo;
+  storedRecordNo_ = 0;
+
+  // The record's lock (or the append region) is held for the whole update: no other program writes the
+  // record, or appends behind it, until its keys are in every index or everything is taken back.
+  bool hold = false;
+  if (lockingEnabled()) {
+    if (rewrite) recNo = n;
+    if (!retryLock([this, rewrite] { return rewrite ? lockRecord() : holdAppendRegion(); })) {
+      recNo = previous;
+      error(platform::kDosAccessDenied, rewrite ? kInfoRecordLock : kInfoAppendLock);
+      return false;
+    }
+    hold = true;
+  }
+  struct Release {  // declared first: released last, after anything is taken back
+    IndexedTable& table;
+    bool held;
+    ~Release() {
+      table.storedRecordNo_ = 0;
+      try {
+        if (held) table.unlockRecord();
+      } catch (...) {
+      }
+    }
+  } release{*this, hold};
+  struct TableUndo {  // the record's write is kept in the table's undo record until the update is through
+    DataFile& file;
+    explicit TableUndo(DataFile& f) : file(f) { file.beginUndo(); }
+    ~TableUndo() { file.endUndo(); }
+  } tableUndo(*this);
+  UpdateSteps steps(*this, previous);
+  if (rewrite) recNo = n;
+
+  auto& oldKeys = oldKeys_;  // kept between updates: no strings are made and dropped for each
+  bool oldKnown = false;
+  if (rewrite) {
+    if (merge) {
+      std::vector<uint8_t> stored(recordSize);
+      DataFile::readBlock(recordOffset(n), stored.data(), recordSize);  // past the cache: it may be stale
+      if (transferred < recordSize || !merge(stored)) {
+        steps.through = true;  // nothing was done
+        writeFailed = false;
+        return false;
+      }
+    }
+    if (keys) oldKnown = storedRecordKeys(n, oldKeys);
+    // The record was read whole under its lock: its write lies inside the file, nothing to cut back.
+    if (oldKnown) undoInsideFile();
+  }
+
+  // Room first: a full disk is found before any file changes (the memos set their room aside as they
+  // are saved, before writing).
+  if (!rewrite && !reserveRecordRoom()) return false;
+  if (keys) {
+    for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
+      TableIndex* index = indexAt(slot);
+      if (index != nullptr && !index->reserveUpdateRoom()) return false;
+    }
+  }
+
+  for (const MemoText& text : memos) {
+    FieldDescriptor* field = fieldAt(text.field);
+    if (field == nullptr || field->type != 'M' || !memo_ || text.lines == nullptr) {
+      error(kErrWrongFieldType, kInfoWriteMemo);
+      return false;
+    }
+    // The memo object saves its own line list: the caller's list stands in for it during the save.
+    std::unique_ptr<StringItemCollection> own(text.lines);
+    std::swap(memo_->lines, own);
+    struct GiveBack {
+      std::unique_ptr<StringItemCollection>& memoLines;
+      std::unique_ptr<StringItemCollection>& own;
+      ~GiveBack() {
+        std::swap(memoLines, own);
+        (void)own.release();  // the caller's list, not ours to free
+      }
+    } giveBack{memo_->lines, own};
+    const std::string before = storedText(*field);
+    const int32_t old = memoBlock(before);
+    DbtMemo::Placement placed = memo_->placeMemo(old);
+    if (memo_->writeFailed) return false;
+    steps.memoFields.emplace_back(field, before);
+    steps.memos.push_back(std::move(placed));
+    if (steps.memos.back().newBlock != old) storeText(*field, std::to_string(steps.memos.back().newBlock));
+  }
+
+  steps.recordWritten = true;
+  if (rewrite) DbfTable::writeRecordAt(n);
+  else DbfTable::appendRecord();
+  if (writeFailed) return false;
+
+  if (keys) {
+    for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
+      TableIndex* index = indexAt(slot);
+      if (index == nullptr) continue;
+      std::string key = indexKeyText(*index);
+      if (!rewrite) {
+        index->updateIndexKey(recNo, index->keyDescriptor, true);
+        if (index->writeFailed) return false;
+        steps.keys.push_back({index, recNo, true, {}, std::move(key)});
+      } else if (oldKnown) {
+        std::string& oldKey = oldKeys[static_cast<size_t>(slot)];
+        index->rewriteKey(n, oldKey, key);
+        if (index->writeFailed) return false;
+        steps.keys.push_back({index, n, false, std::move(oldKey), std::move(key)});
+      } else {
+        index->updateIndexKey(n, index->keyDescriptor, false);
+        if (index->writeFailed) return false;
+      }
+    }
+  }
+
+  // Through: the memos the record no longer names are freed.
+  steps.through = true;
+  if (memo_) {
+    for (const DbtMemo::Placement& placed : steps.memos) memo_->completePlacement(placed);
+  }
+  writeFailed = false;
+  return true;
 }
 
 // --- Memo fields ---
 
-namespace {
-
-int32_t memoBlock(const std::string& stored) { return std::max(textToLong(trimRight(stored)), 0); }
-
-}  // namespace
-
 void IndexedTable::readMemoField(const std::string& name) {
   lastField = fieldByName(name);
+  readMemoOf(lastField);
+}
+
+void IndexedTable::readMemoFieldAt(int n) {
+  FieldDescriptor* field = fieldAt(n);
+  readMemoOf(field);
+}
+
+void IndexedTable::readMemoOf(FieldDescriptor* field) {
+  lastField = field;
   if (lastField == nullptr || lastField->type != 'M') {
     error(kErrWrongFieldType, kInfoReadMemo);
     return;
@@ -253,65 +445,17 @@ void IndexedTable::writeMemoField(const std::string& name) {
   FieldDescriptor& field = *lastField;
   int32_t old = memoBlock(storedText(field));
   int32_t block = memo_->saveMemo(old);
+  if (memo_->writeFailed) return;  // taken back: the field keeps naming the old memo
   if (block != old) storeText(field, std::to_string(block));
 }
 
 bool IndexedTable::saveRecord(int32_t n, const std::vector<MemoText>& memos, const RecordMerge& merge) {
+  writeFailed = false;
   if (!usable()) return false;
   if (!mayWriteTable(n >= 1 ? kInfoWrite : kInfoWriteAtEnd)) return false;
   if (n > recordCount) recordCount = countRecords();
   const bool rewrite = n >= 1 && n <= recordCount;
-  bool hold = false;
-  struct Release {  // the record's lock never outlives the update
-    IndexedTable& table;
-    bool& held;
-    ~Release() {
-      try {
-        if (held) table.unlockRecord();
-      } catch (...) {
-      }
-    }
-  } release{*this, hold};
-  if (rewrite) {
-    recNo = n;
-    if (lockingEnabled()) {
-      if (!retryLock([this] { return lockRecord(); })) {
-        error(platform::kDosAccessDenied, kInfoRecordLock);
-        return false;
-      }
-      hold = true;
-    }
-    if (merge) {
-      std::vector<uint8_t> stored(recordSize);
-      DataFile::readBlock(recordOffset(n), stored.data(), recordSize);  // past the cache: it may be stale
-      if (transferred < recordSize) return false;
-      if (!merge(stored)) return false;
-    }
-  }
-  for (const MemoText& memo : memos) {
-    FieldDescriptor* field = fieldAt(memo.field);
-    if (field == nullptr || field->type != 'M' || !memo_ || memo.lines == nullptr) {
-      error(kErrWrongFieldType, kInfoWriteMemo);
-      return false;
-    }
-    // The memo object saves its own line list: the caller's list stands in for it during the save.
-    std::unique_ptr<StringItemCollection> own(memo.lines);
-    std::swap(memo_->lines, own);
-    struct GiveBack {
-      std::unique_ptr<StringItemCollection>& memoLines;
-      std::unique_ptr<StringItemCollection>& own;
-      ~GiveBack() {
-        std::swap(memoLines, own);
-        (void)own.release();  // the caller's list, not ours to free
-      }
-    } giveBack{memo_->lines, own};
-    const int32_t old = memoBlock(storedText(*field));
-    const int32_t block = memo_->saveMemo(old);
-    if (block != old) storeText(*field, std::to_string(block));
-  }
-  if (rewrite) writeRecordAt(n);
-  else appendRecord();
-  return true;
+  return writeUpdate(rewrite ? n : 0, memos, merge);
 }
 
 void IndexedTable::setMemoLine(int n, const std::string& text) {

@@ -6,9 +6,17 @@
 // idx -> idx.ndx).
 //
 // Indexes: openIndexList opens a comma-separated list of index names; the first becomes the master
-// (controlling) index, which alone orders goTo/skip and answers seekKey. Every open index is updated
-// after each appendRecord and writeRecordAt (deleteRecord and undeleteRecord write the record alone and
-// leave the keys as they are).
+// (controlling) index, which alone orders goTo/skip and answers seekKey. keepIndex opens one that is
+// only kept current, so a table in natural order may keep indexes too. Every open index, master or not,
+// is updated after each appendRecord and writeRecordAt (deleteRecord and undeleteRecord write the
+// record alone and leave the keys as they are).
+//
+// Failed writes: a record's update (a write, an append, a save with memos) is all or nothing. When any
+// of its writes fails (the disk full, an I/O error), everything it did in the table, the memo file and
+// the indexes is taken back before the record's lock is released (see indexed_table.cpp), the failure
+// is reported through error() (the index's or memo file's own error() when it failed there), and the
+// object stays usable: when error() returns, writeFailed is set, recNo and the buffer are as before the
+// update (the memo fields naming the old memos), and the same update may simply be tried again.
 //
 // Key upkeep that scales: a rewrite first reads the record as it stands in the file, under the record's
 // lock, and evaluates each index's key on it; the index then finds the record's entry under that old key,
@@ -74,6 +82,8 @@ class IndexedTable : public DbfTable {
   void appendRecord() override;
   void goTo(int32_t n) override;
   void open() override;
+  // Also tells the memo object whether 8D 0A marks soft returns in this page.
+  void chooseCodePage(const CodePage* option) override;
   void writeRecordAt(int32_t n) override;
 
   // --- Operations added by the indexed table ---
@@ -97,7 +107,10 @@ class IndexedTable : public DbfTable {
   // Puts an opened index into the first free slot; the first becomes master. -1 (and the index is
   // disposed of) when all 64 slots are taken.
   int addIndex(std::unique_ptr<TableIndex> index);
+  // As addIndex, but the index never becomes the master: it is only kept current on every write.
+  int keepIndex(std::unique_ptr<TableIndex> index);
   void readMemoField(const std::string& name);
+  void readMemoFieldAt(int n);  // field n by position (a table may hold two fields of one name)
   void writeMemoField(const std::string& name);
 
   // --- Saving a record as one update ---
@@ -144,9 +157,9 @@ class IndexedTable : public DbfTable {
   // The keys of record n as it stands in the file, one per slot (empty for free slots); false when the
   // record could not be read.
   bool storedRecordKeys(int32_t n, std::array<std::string, kMaxOpenIndexes + 1>& keys);
-  // Holds the append region (as appendRecord takes it) until unlockRecord.
-  bool holdAppendRegion();
   void disposeIndexes();
+  void readMemoOf(FieldDescriptor* field);  // loads the memo the field names (1004 when it is no memo field)
+  int placeIndex(std::unique_ptr<TableIndex> index, bool mayOrder);
   // Reports (5, info) when the table is not writable; true when a write may go ahead.
   bool mayWriteTable(int info);
 
@@ -162,6 +175,18 @@ class IndexedTable : public DbfTable {
   int64_t cacheFirst_ = -1;  // file offset of cache_[0]; -1 when empty
   int64_t cacheLast_ = -1;   // offset of the last record lying wholly in the cache
   std::vector<uint8_t> storedRecord_;  // scratch for the record as it stands in the file
+  std::array<std::string, kMaxOpenIndexes + 1> oldKeys_;  // scratch: each index's key of that record
+  int32_t storedRecordNo_ = 0;         // the record storedRecord_ holds, while its lock is held; 0 none
+
+  // One update: the record buffer written as record n (a rewrite) or appended (n == 0), with the memos
+  // given and every open index's key, all of it or none (see indexed_table.cpp). False when merge refused
+  // (nothing written) or the update failed (reported; writeFailed set).
+  bool writeUpdate(int32_t n, const std::vector<MemoText>& memos, const RecordMerge& merge);
+  struct UpdateSteps;
+  // The record count as the file size gives it, through the raw file calls (nothing reported).
+  int32_t countRecordsQuietly();
+  int readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count) override;
+  void afterUndo() override;
 };
 
 }  // namespace dbf

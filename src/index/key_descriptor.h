@@ -51,4 +51,20 @@ inline char indexKeyType(const KeyDescriptor& d) {
   }
 }
 
+class DbfTable;
+
+// What compiling a key expression met: parts that name no field of the table, empty parts (a leading,
+// trailing or doubled "+"), and parts left unread (beyond the 32nd, or after a bare numeric or date first
+// part).
+struct KeyCompilation {
+  int unknownParts = 0;
+  int emptyParts = 0;
+  bool partsLeft = false;
+  // Every part names a field and takes its place in the key.
+  bool whole() const { return unknownParts == 0 && emptyParts == 0 && !partsLeft; }
+};
+
+// Compiles `expression` on the fields of `table` into `descriptor` (the rules above), reporting nothing.
+KeyCompilation compileKeyExpression(DbfTable& table, const std::string& expression, KeyDescriptor& descriptor);
+
 }  // namespace dbf

@@ -6,7 +6,9 @@
 // holds the field's stored text (a number right-aligned in its width, a date as its 8 digits). A bare
 // first part of another type than C gives the key that field's type, and nothing after it is read. A
 // part that names no field is reported (1006, 2101) and leaves a 0, which ends the key there; so does
-// an empty part. At most 32 parts are compiled.
+// an empty part. At most 32 parts are compiled. The table reports each part that names no field once the
+// whole expression is compiled (compileKeyExpression itself reports nothing, so an index can be looked at
+// without a report).
 #include <algorithm>
 
 #include "base/runtime_error.h"
@@ -15,7 +17,8 @@
 
 namespace dbf {
 
-void IndexedTable::compileKey(const std::string& expression, KeyDescriptor& descriptor) {
+KeyCompilation compileKeyExpression(DbfTable& table, const std::string& expression, KeyDescriptor& descriptor) {
+  KeyCompilation result;
   descriptor.fields.fill(0);
   descriptor.keyType = 'C';
   descriptor.decimals = 0;
@@ -28,7 +31,9 @@ void IndexedTable::compileKey(const std::string& expression, KeyDescriptor& desc
     rest = plus == std::string::npos ? std::string() : trimLeft(rest.substr(plus + 1));
 
     part = trimLeft(trimRight(part));
-    if (!part.empty()) {
+    if (part.empty()) {
+      ++result.emptyParts;
+    } else {
       part = upperCase(part);
       bool wrapped = false;
       if (part.rfind("STR(", 0) == 0) {
@@ -39,7 +44,7 @@ void IndexedTable::compileKey(const std::string& expression, KeyDescriptor& desc
         wrapped = true;
       }
       if (wrapped) part = part.substr(0, part.find(')'));
-      if (FieldDescriptor* field = fieldByName(part)) {
+      if (FieldDescriptor* field = table.fieldByName(part)) {
         if (!wrapped && field->type != 'C' && i == 0) {
           descriptor.keyType = field->type;
           descriptor.decimals = field->decimals;
@@ -47,11 +52,18 @@ void IndexedTable::compileKey(const std::string& expression, KeyDescriptor& desc
         descriptor.keyLength = static_cast<uint16_t>(descriptor.keyLength + field->length);
         descriptor.fields[static_cast<size_t>(i)] = field->number;
       } else {
-        error(kErrBadKeyExpression, kInfoCompileKey);
+        ++result.unknownParts;
       }
     }
     ++i;
   }
+  result.partsLeft = !rest.empty();
+  return result;
+}
+
+void IndexedTable::compileKey(const std::string& expression, KeyDescriptor& descriptor) {
+  const KeyCompilation result = compileKeyExpression(*this, expression, descriptor);
+  for (int n = 0; n < result.unknownParts; ++n) error(kErrBadKeyExpression, kInfoCompileKey);
 }
 
 std::string IndexedTable::evaluateKey(const KeyDescriptor& descriptor) {

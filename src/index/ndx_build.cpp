@@ -52,6 +52,7 @@ void NdxIndex::resetIndex() {
   writeBlock(-1, emptyLeaf.data(), kPageSize);
   truncate(-1);
   knownPages_ = 2;
+  reservedEnd_ = 0;  // cutting the file gave the room set aside past its end back
 }
 
 void NdxIndex::createSortList(int textLength, uint8_t mode) { sortList.reset(new PagedList(textLength, mode)); }

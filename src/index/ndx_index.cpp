@@ -104,12 +104,14 @@ void NdxIndex::refuse(int info, const std::string& detail) {
   throw Abandon{};
 }
 
-std::string NdxIndex::headerDamage(int64_t fileBytes) const {
+std::string NdxIndex::headerDamage(int64_t fileBytes) const { return ndxHeaderProblem(header_, fileBytes); }
+
+std::string ndxHeaderProblem(const std::array<uint8_t, kPageSize>& header, int64_t fileBytes) {
   if (fileBytes < kPageSize)
     return "the file holds " + std::to_string(fileBytes) + " bytes, too few for an index header";
-  int keyLength = get16(&header_[kKeyLengthOffset]);
-  int maxKeys = get16(&header_[kMaxKeysOffset]);
-  int entrySize = get16(&header_[kEntrySizeOffset]);
+  int keyLength = get16(&header[kKeyLengthOffset]);
+  int maxKeys = get16(&header[kMaxKeysOffset]);
+  int entrySize = get16(&header[kEntrySizeOffset]);
   if (keyLength < 1 || keyLength > kMaxKeyLength)
     return "the header gives a key length of " + std::to_string(keyLength) + " (1 to 100 allowed)";
   if (entrySize < keyLength + 8)
@@ -121,10 +123,10 @@ std::string NdxIndex::headerDamage(int64_t fileBytes) const {
       kEntriesOffset + (maxKeys + 2) * entrySize > kNodeBufferSize)
     return "the header gives " + std::to_string(maxKeys) + " keys per node, which do not fit a node of " +
            std::to_string(entrySize) + "-byte entries";
-  if (header_[kKeyTypeOffset] == kNumericKeyType && keyLength != kNumericKeyBytes)
+  if (header[kKeyTypeOffset] == kNumericKeyType && keyLength != kNumericKeyBytes)
     return "the header marks the keys numeric but gives a key length of " + std::to_string(keyLength) + " instead of 8";
   int64_t pages = fileBytes / kPageSize;
-  int32_t root = get32(&header_[kRootOffset]);
+  int32_t root = get32(&header[kRootOffset]);
   if (root < 1 || root >= pages)
     return "the root page " + std::to_string(root) + " lies outside the file of " + std::to_string(pages) + " pages";
   return {};
@@ -145,6 +147,7 @@ void NdxIndex::setKeyType(char type) {
 
 int32_t NdxIndex::pageCount() {
   int64_t pages = fileSize() / kPageSize;
+  if (staging_) pages = std::max<int64_t>(pages, nextNewPage_);  // pages allocated but not written yet
   knownPages_ = static_cast<int32_t>(std::min<int64_t>(pages, INT32_MAX));
   return knownPages_;
 }
@@ -165,10 +168,11 @@ int32_t NdxIndex::rootPage() {
 }
 
 int32_t NdxIndex::readRoot() {
-  if (shared) {
+  if (shared && !headerStaged_) {  // a header changed by this update is the one in memory
     readIndexHeader();
     if (lastError != 0) throw Abandon{};
     if (transferred < kPageSize) refuse(kInfoRead, "the file no longer holds a whole index header");
+    if (staging_) keepOriginal(0, header_.data());
   }
   int32_t root = get32(&header_[kRootOffset]);
   if (root < 1 || root >= knownPages_) {
@@ -181,14 +185,33 @@ int32_t NdxIndex::readRoot() {
 }
 
 void NdxIndex::readPage(int32_t pageNo, uint8_t* buffer) {
+  if (staging_) {
+    if (const StagedPage* page = stagedPage(pageNo)) {  // changed by this update, not written yet
+      std::memcpy(buffer, page->bytes.data(), kPageSize);
+      return;
+    }
+  }
   readBlock(static_cast<int64_t>(pageNo) * kPageSize, buffer, kPageSize);
   if (lastError != 0) throw Abandon{};  // reported by the read
   if (transferred < kPageSize) refuse(kInfoRead, "page " + std::to_string(pageNo) + " lies beyond the end of the file");
+  if (staging_) keepOriginal(pageNo, buffer);
 }
 
 void NdxIndex::writePage(int32_t pageNo, const uint8_t* buffer) {
   writeBlock(static_cast<int64_t>(pageNo) * kPageSize, buffer, kPageSize);
+  if (lastError != 0) throw Abandon{};  // reported by the write; the update is taken back
   if (pageNo >= knownPages_) knownPages_ = pageNo + 1;
+}
+
+// The file was put back as it was before an update: the header image and the page count follow it.
+void NdxIndex::afterUndo() {
+  clearPath();
+  reservedEnd_ = 0;  // cutting the file gave the room set aside past its end back
+  std::array<uint8_t, kPageSize> bytes{};
+  size_t got = 0;
+  if (file_.readAt(0, bytes.data(), kPageSize, got) == 0 && got == kPageSize) header_ = bytes;
+  uint64_t size = 0;
+  if (file_.size(size) == 0) knownPages_ = static_cast<int32_t>(std::min<uint64_t>(size / kPageSize, INT32_MAX));
 }
 
 NdxNode& NdxIndex::pushNode(int32_t pageNo) {
@@ -198,6 +221,7 @@ NdxNode& NdxIndex::pushNode(int32_t pageNo) {
     refuse(kInfoRead, "the tree is deeper than " + std::to_string(kMaxIndexDepth) + " levels");
   NdxNode& node = path_.push(pageNo);
   loadNode(node);
+  deepestPath_ = std::max(deepestPath_, path_.depth());
   return node;
 }
 

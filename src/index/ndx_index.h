@@ -15,6 +15,13 @@
 // header page (bytes 0..511) from before its search to after its last write, working only on pages read
 // under that lock.
 //
+// Failed writes: an update works out its pages in memory and then writes them (ndx_update.cpp), having
+// set aside room for the pages it appends; when a write fails, the pages it overwrote are put back and
+// the file is cut to its old size before the header page is unlocked, so the file is the tree it was.
+// The failure is reported through error(); when error() returns, writeFailed tells the caller. A table
+// that has to take back an update that went through uses the inverse update (removeKey, or updateKey
+// with the keys swapped).
+//
 // Damaged files: a header or node whose values would make the index read or write outside its buffers,
 // leave the file, or loop is refused with run-time error 1010 and a second line saying what is wrong. If
 // a descendant's error() returns, a refused header leaves the object unusable (every operation does
@@ -27,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +155,13 @@ class NdxIndex : public DataFile {
   virtual void updateKey(int32_t recNo, const std::string& keyText, bool newRecord);
   // Called with 1, 2, 3 ... for every entry a build places; does nothing here.
   virtual void buildProgress(int32_t count);
+  // Takes the entry of record `recNo` filed under `keyText` out of the index (the inverse of
+  // updateKey(recNo, keyText, true)): found in its key's run, else by the walk. Nothing when it has none.
+  virtual void removeKey(int32_t recNo, const std::string& keyText);
+  // Sets aside disk room for the pages an insertion may append (a split at every level of the deepest
+  // path seen, and a new root), before a table's update changes any file; false after reporting a full
+  // disk as (101, 1102).
+  bool reserveUpdateRoom();
 
   // Positions the index on the entry of record `recNo` under the key `keyText` without a scan: finds the
   // key, then walks only the run of equal keys. False when that run holds no entry of the record.
@@ -286,6 +301,37 @@ class NdxIndex : public DataFile {
 
   // Updates.
   bool lockHeaderPage();
+  // Runs `change` as one update: under the header-page lock, its page writes staged and then written in
+  // a safe order, and everything taken back when anything fails. False (writeFailed set) when it failed
+  // and error() returned, or the lock was not had. (The change is called through a plain function
+  // pointer: an update allocates nothing for it.)
+  template <typename Change>
+  bool runUpdate(Change& change) {
+    return runUpdateWith(&change, [](void* f) { (*static_cast<Change*>(f))(); });
+  }
+  bool runUpdateWith(void* change, void (*call)(void*));
+  // Staged pages: changed in memory during an update (and read back from there), written by writeStaged.
+  struct StagedPage {
+    StagedPage(int32_t page, const uint8_t* image) : pageNo(page) { std::memcpy(bytes.data(), image, ndx::kPageSize); }
+    int32_t pageNo;
+    std::array<uint8_t, ndx::kPageSize> bytes;  // filled by the constructor, never zeroed first
+  };
+  void beginStaging();
+  void dropStaged();
+  const StagedPage* stagedPage(int32_t pageNo) const;
+  void stagePage(int32_t pageNo, const uint8_t* bytes);
+  void stageHeader();
+  int32_t allocatePage();  // the number of the next page appended
+  // Sets room aside, then writes the appended pages, the pages changed in place, the header, and last
+  // the pages that left the tree, emptied. A failed write (reported) throws Abandon.
+  void writeStaged();
+  bool reserveNewPages(int32_t firstPage, int32_t pages);
+  void afterUndo() override;
+  // The pages as read during an update, before it changed them: the undo record's copies (unless a
+  // descendant holds the pages read under the lock anyway).
+  void keepOriginal(int32_t pageNo, const uint8_t* bytes);
+  virtual bool holdsPagesReadUnderLock() const { return false; }
+  int readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count) override;
   void insertKey(int32_t recNo, const std::string& key);
   // Files the current entry (that of record recNo) under `key`; nothing when it already holds that key.
   void rekeyCurrentEntry(int32_t recNo, const std::string& key);
@@ -317,12 +363,27 @@ class NdxIndex : public DataFile {
   std::string searchKey_;
   std::array<uint8_t, kSplitEntrySize> splitLow_{};
   std::array<uint8_t, kSplitEntrySize> splitHigh_{};
-  std::vector<int32_t> leavingPages_;  // pages an upward pass took out of the tree, emptied at its end
+  std::vector<int32_t> leavingPages_;  // pages an update took out of the tree, emptied at its end
+  std::vector<StagedPage> staged_;
+  std::vector<StagedPage> originals_;
+  bool staging_ = false;
+  bool headerStaged_ = false;  // header_ holds a change to be written at the end of the update
+  int32_t pagesAtStart_ = -1;  // page count where the update's first appended page went; -1 none yet
+  int32_t nextNewPage_ = 0;
+  int deepestPath_ = 0;        // levels of the deepest path this object has descended
+  int64_t reservedEnd_ = 0;    // end (in bytes) of the room this object last set aside
+  static constexpr int kAssumedDepth = 4;  // before any descent
+  static constexpr int64_t kRoomChunk = 4096;  // room is set aside up to a multiple of this
+  static constexpr size_t kMaxOriginals = 64;
   NdxNode neighbour_;                  // the neighbour of a node being mended
   int walkDirection_ = 0;   // +1 forward, -1 backward, 0 after a search
   int64_t walkLeaves_ = 0;  // leaves entered since the walk began in that direction
   std::vector<uint8_t> buildBuffer_;
   int buildFill_ = 0;
 };
+
+// What is wrong with an index header image in a file of `fileBytes` bytes: values that would make the index
+// read or write outside its buffers or the file; empty when nothing is.
+std::string ndxHeaderProblem(const std::array<uint8_t, ndx::kPageSize>& header, int64_t fileBytes);
 
 }  // namespace dbf

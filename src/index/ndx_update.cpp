@@ -27,12 +27,16 @@
 // node's trailing entry ends at the page's end with its child pointer). A root left with one child hands
 // the root over to it: the header names the child, and the tree is one level lower.
 //
-// Pages are written once per change, after the node's last change, from the leaf upwards (a mended node
-// and its neighbour before their parent); the header is written after every page allocation (its
-// next-free field holds the page count) and when the root changes. Pages that leave the tree (emptied
-// leaves, nodes whose child joined a neighbour, a root that handed over) are written as empty pages last,
-// after no page and no header points to them any more, so a program reading between two writes never
-// follows a path into an emptied page. Pages are never reused.
+// Writing: an update first works out every page it changes, in memory (the pages it changed are read
+// back from there, so a rewrite's removal and insertion are one update), and only then writes, each page
+// once: first the room for the pages it appends is set aside on the disk (a full disk is found before any
+// byte changes), then the appended pages (nothing points to them yet), then the pages changed in place
+// from the leaf upwards, then the header (its next-free field holds the page count; it names a new
+// root), and last the pages that left the tree, emptied, once no page and no header points to them any
+// more, so a program reading between two writes never follows a path into an emptied page. Pages are
+// never reused. Every write keeps the bytes it overwrites (the undo record of DataFile): when a write
+// fails, or anything else ends the update early, the file is put back as it was before the update while
+// the header page is still locked, and the failure is reported (writeFailed, or the error raised).
 #include <algorithm>
 #include <cstring>
 
@@ -82,29 +86,60 @@ bool NdxIndex::lockHeaderPage() {
   return false;
 }
 
+bool NdxIndex::runUpdateWith(void* change, void (*call)(void*)) {
+  writeFailed = true;  // until the update is through
+  if (!lockHeaderPage()) return false;
+  UnlockOnExit unlockLater(*this);
+  UndoScope undo(*this);
+  struct Unstage {  // what was staged goes, and a failed update leaves the header image as it found it
+    NdxIndex& index;
+    std::array<uint8_t, kPageSize> header;
+    bool done = false;
+    ~Unstage() {
+      index.dropStaged();
+      if (done) return;
+      index.header_ = header;
+      index.clearPath();  // its nodes may hold pages changed in memory only
+    }
+  } unstage{*this, header_};
+  try {
+    beginStaging();
+    call(change);
+    writeStaged();
+  } catch (const Abandon&) {
+    clearPath();
+    return false;  // reported; the scopes put the file back and release the lock
+  }
+  unstage.done = true;
+  undo.commit();
+  writeFailed = false;
+  return true;
+}
+
 void NdxIndex::updateKey(int32_t recNo, const std::string& keyText, bool newRecord) {
+  writeFailed = false;
   if (!usable_) return;
   std::string savedKey = currentKey;
   int32_t savedRecNo = currentRecNo;
   std::string key = fullKey(makeKey(keyText));
   ExactKeysScope exact;
-  if (!lockHeaderPage()) return;
-  UnlockOnExit unlockLater(*this);
-  try {
+  bool located = true;
+  auto change = [&] {
     if (newRecord) {
       insertKey(recNo, key);
     } else {
-      if (!locateRecord(recNo)) return;
-      rekeyCurrentEntry(recNo, key);
+      located = locateRecord(recNo);
+      if (located) rekeyCurrentEntry(recNo, key);
     }
-  } catch (const Abandon&) {
-    clearPath();
-  }
+  };
+  runUpdate(change);
+  if (!located && !writeFailed) return;  // no entry: the position stays where the walk left it
   currentKey = savedKey;
   currentRecNo = savedRecNo;
 }
 
 void NdxIndex::replaceKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText) {
+  writeFailed = false;
   if (!usable_) return;
   std::string oldKey = fullKey(storedKey(oldKeyText, true));
   std::string newKey = fullKey(storedKey(newKeyText, true));
@@ -112,18 +147,162 @@ void NdxIndex::replaceKey(int32_t recNo, const std::string& oldKeyText, const st
   std::string savedKey = currentKey;
   int32_t savedRecNo = currentRecNo;
   ExactKeysScope exact;
-  if (!lockHeaderPage()) return;
-  UnlockOnExit unlockLater(*this);
-  try {
+  auto change = [&] {
     if (walkRunTo(oldKey, recNo) || locateRecord(recNo)) {
       deleteKey();
       insertKey(recNo, newKey);
     }
-  } catch (const Abandon&) {
-  }
+  };
+  runUpdate(change);
   clearPath();
   currentKey = savedKey;
   currentRecNo = savedRecNo;
+}
+
+void NdxIndex::removeKey(int32_t recNo, const std::string& keyText) {
+  writeFailed = false;
+  if (!usable_) return;
+  std::string key = fullKey(storedKey(keyText, true));
+  std::string savedKey = currentKey;
+  int32_t savedRecNo = currentRecNo;
+  ExactKeysScope exact;
+  auto change = [&] {
+    if (walkRunTo(key, recNo) || locateRecord(recNo)) deleteKey();
+  };
+  runUpdate(change);
+  clearPath();
+  currentKey = savedKey;
+  currentRecNo = savedRecNo;
+}
+
+bool NdxIndex::reserveUpdateRoom() {
+  if (!usable_ || readOnly) return true;
+  // An insertion splits at most every level and adds a root. The page count last seen is good enough
+  // here: the update itself sets room aside for exactly the pages it appends, before its first write.
+  const int32_t pages = (deepestPath_ > 0 ? deepestPath_ : kAssumedDepth) + 1;
+  return reserveNewPages(knownPages_, pages);
+}
+
+bool NdxIndex::reserveNewPages(int32_t firstPage, int32_t pages) {
+  const int64_t from = static_cast<int64_t>(firstPage) * kPageSize;
+  int64_t end = from + static_cast<int64_t>(pages) * kPageSize;
+  if (pages <= 0 || end <= reservedEnd_) return true;  // set aside already (and still past the end)
+  // Up to the next whole chunk: disks hand out room in blocks anyway, and the next updates find theirs.
+  end = (end + kRoomChunk - 1) / kRoomChunk * kRoomChunk;
+  if (!reserveRoom(from, end - from, kInfoWrite)) return false;
+  reservedEnd_ = end;
+  return true;
+}
+
+// --- Staged pages ---
+
+void NdxIndex::beginStaging() {
+  staged_.clear();
+  originals_.clear();
+  leavingPages_.clear();
+  staging_ = true;
+  headerStaged_ = false;
+  pagesAtStart_ = -1;  // asked for at the first page appended
+  nextNewPage_ = 0;
+  if (!shared) keepOriginal(0, header_.data());  // the header in memory is the file's
+}
+
+void NdxIndex::dropStaged() {
+  staging_ = false;
+  headerStaged_ = false;
+  staged_.clear();
+  originals_.clear();
+  leavingPages_.clear();
+}
+
+void NdxIndex::keepOriginal(int32_t pageNo, const uint8_t* bytes) {
+  // An update reads a few pages per level; a walk over the whole index (an entry not under its old key)
+  // reads them all, and the pages past the first few are read again if they are written.
+  if (originals_.size() >= kMaxOriginals || holdsPagesReadUnderLock()) return;
+  for (const StagedPage& page : originals_) {
+    if (page.pageNo == pageNo) return;
+  }
+  originals_.emplace_back(pageNo, bytes);
+}
+
+int NdxIndex::readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count) {
+  if (count == kPageSize && byteOffset % kPageSize == 0) {
+    for (const StagedPage& page : originals_) {
+      if (static_cast<int64_t>(page.pageNo) * kPageSize == byteOffset) {
+        std::memcpy(buffer, page.bytes.data(), kPageSize);
+        return 0;
+      }
+    }
+  }
+  return DataFile::readBeforeImage(byteOffset, buffer, count);
+}
+
+const NdxIndex::StagedPage* NdxIndex::stagedPage(int32_t pageNo) const {
+  for (const StagedPage& page : staged_) {
+    if (page.pageNo == pageNo) return &page;
+  }
+  return nullptr;
+}
+
+void NdxIndex::stagePage(int32_t pageNo, const uint8_t* bytes) {
+  if (!staging_) {
+    writePage(pageNo, bytes);
+    return;
+  }
+  if (auto* page = const_cast<StagedPage*>(stagedPage(pageNo))) std::memcpy(page->bytes.data(), bytes, kPageSize);
+  else staged_.emplace_back(pageNo, bytes);
+  if (pageNo >= knownPages_) knownPages_ = pageNo + 1;
+}
+
+void NdxIndex::stageHeader() {
+  if (!staging_) {
+    writeIndexHeader();
+    return;
+  }
+  headerStaged_ = true;
+}
+
+int32_t NdxIndex::allocatePage() {
+  if (!staging_) return pageCount();
+  if (pagesAtStart_ < 0) {
+    // The first page this update appends: the file's size now is where the appended pages start, and
+    // the size the undo record cuts the file back to.
+    const int64_t bytes = fileSize();
+    pagesAtStart_ = static_cast<int32_t>(std::min<int64_t>(bytes / kPageSize, INT32_MAX));
+    nextNewPage_ = pagesAtStart_;
+    setUndoSize(bytes);
+  }
+  return nextNewPage_++;
+}
+
+void NdxIndex::writeStaged() {
+  if (!staging_) return;
+  auto leaves = [this](int32_t pageNo) {
+    return std::find(leavingPages_.begin(), leavingPages_.end(), pageNo) != leavingPages_.end();
+  };
+  // Without a page appended, every page written was read from the file: nothing to cut back.
+  if (pagesAtStart_ < 0) undoInsideFile();
+  const int32_t firstNew = pagesAtStart_ < 0 ? INT32_MAX : pagesAtStart_;
+  // Room for the appended pages first; then they go in ascending order, so the file never has a hole.
+  if (pagesAtStart_ >= 0 && !reserveNewPages(pagesAtStart_, nextNewPage_ - pagesAtStart_)) throw Abandon{};
+  for (int32_t pageNo = firstNew; pageNo < nextNewPage_; ++pageNo) {
+    const StagedPage* page = stagedPage(pageNo);
+    std::array<uint8_t, kPageSize> empty{};
+    writePage(pageNo, page != nullptr && !leaves(pageNo) ? page->bytes.data() : empty.data());
+  }
+  for (const StagedPage& page : staged_) {
+    if (page.pageNo < firstNew && !leaves(page.pageNo)) writePage(page.pageNo, page.bytes.data());
+  }
+  if (headerStaged_) {
+    writeIndexHeader();
+    if (lastError != 0) throw Abandon{};
+  }
+  // Nothing points to these pages any more: empty them (no copy of a deleted key stays in the file).
+  std::array<uint8_t, kPageSize> empty{};
+  for (int32_t pageNo : leavingPages_) {
+    if (pageNo < firstNew) writePage(pageNo, empty.data());
+  }
+  dropStaged();
 }
 
 void NdxIndex::rekeyCurrentEntry(int32_t recNo, const std::string& key) {
@@ -173,15 +352,9 @@ void NdxIndex::removeEntry(NdxNode& node, int slot) {
 }
 
 void NdxIndex::propagate(int result) {
-  leavingPages_.clear();
   result = climb(result);
   if (result == kSplit) newRoot();
   clearPath();
-  if (leavingPages_.empty()) return;
-  // Nothing points to these pages any more: empty them (no copy of a deleted key stays in the file).
-  std::array<uint8_t, kNodeBufferSize> empty{};
-  for (int32_t page : leavingPages_) writePage(page, empty.data());
-  leavingPages_.clear();
 }
 
 int NdxIndex::climb(int result) {
@@ -213,7 +386,7 @@ int NdxIndex::climb(int result) {
       path_.pop();
       if (path_.empty()) {
         std::array<uint8_t, kNodeBufferSize> empty{};
-        writePage(node.pageNo, empty.data());
+        stagePage(node.pageNo, empty.data());
         return kNothing;
       }
       leavingPages_.push_back(node.pageNo);
@@ -224,7 +397,7 @@ int NdxIndex::climb(int result) {
       if (path_.depth() == 1) {  // a root with one child: the child becomes the root
         leavingPages_.push_back(node.pageNo);
         put32(&header_[kRootOffset], get32(entryAt(node, 0) + kEntryChildOffset));
-        writeIndexHeader();
+        stageHeader();
         path_.pop();
         return kNothing;
       }
@@ -238,7 +411,7 @@ int NdxIndex::climb(int result) {
       splitNode(node);
       result = kSplit;
     } else {
-      if (node.dirty) writePage(node.pageNo, node.page.data());
+      if (node.dirty) stagePage(node.pageNo, node.page.data());
       if (node.atEnd) {
         std::memcpy(splitLow_.data(), entryAt(node, node.currentSlot), entryBytes);
         put32(splitLow_.data() + kEntryChildOffset, node.pageNo);
@@ -311,7 +484,7 @@ bool NdxIndex::mendKeylessNode(NdxNode& node) {
       std::memcpy(key(other, last), key(parent, n), keyLength);
       openSlot(other, last + 1);
       setEntry(other, last + 1, lone, high.data());
-      writePage(other.pageNo, other.page.data());
+      stagePage(other.pageNo, other.page.data());
       closeSlot(parent, n);
       put32(entryAt(parent, n) + kEntryChildOffset, other.pageNo);
       if (newHigh) std::memcpy(key(parent, n), high.data(), keyLength);
@@ -321,7 +494,7 @@ bool NdxIndex::mendKeylessNode(NdxNode& node) {
       // The lone child goes in front of the neighbour's entries; the parent drops the node's entry.
       openSlot(other, 0);
       setEntry(other, 0, lone, high.data());
-      writePage(other.pageNo, other.page.data());
+      stagePage(other.pageNo, other.page.data());
       closeSlot(parent, c);
       parent.currentSlot = static_cast<int16_t>(c);
       parent.atEnd = false;
@@ -334,9 +507,9 @@ bool NdxIndex::mendKeylessNode(NdxNode& node) {
     int32_t moved = get32(entryAt(other, last) + kEntryChildOffset);
     openSlot(node, 0);
     setEntry(node, 0, moved, key(parent, n));
-    writePage(node.pageNo, node.page.data());
+    stagePage(node.pageNo, node.page.data());
     closeSlot(other, last);
-    writePage(other.pageNo, other.page.data());
+    stagePage(other.pageNo, other.page.data());
     std::memcpy(key(parent, n), key(other, last - 1), keyLength);
     if (newHigh) std::memcpy(key(parent, c), high.data(), keyLength);
     parent.currentSlot = static_cast<int16_t>(c);
@@ -348,10 +521,10 @@ bool NdxIndex::mendKeylessNode(NdxNode& node) {
     std::memcpy(key(node, 0), high.data(), keyLength);
     openSlot(node, 1);
     setEntry(node, 1, moved, key(other, 0));
-    writePage(node.pageNo, node.page.data());
+    stagePage(node.pageNo, node.page.data());
     std::memcpy(key(parent, c), key(other, 0), keyLength);
     closeSlot(other, 0);
-    writePage(other.pageNo, other.page.data());
+    stagePage(other.pageNo, other.page.data());
     parent.currentSlot = static_cast<int16_t>(c);
     parent.atEnd = false;
   }
@@ -362,37 +535,37 @@ bool NdxIndex::mendKeylessNode(NdxNode& node) {
 void NdxIndex::splitNode(NdxNode& node) {
   const size_t entryBytes = static_cast<size_t>(kEntryKeyOffset + keyLength_);
   int m = node.entryCount;
-  int32_t newPage = pageCount();
+  int32_t newPage = allocatePage();
   int half = m / 2;
   int rest = m - half;
   uint8_t* page = node.page.data();
 
   put16(page, static_cast<int16_t>(node.interior ? half - 1 : half));
-  writePage(node.pageNo, page);
+  stagePage(node.pageNo, page);
   std::memcpy(splitLow_.data(), entryAt(node, half - 1), entryBytes);
   put32(splitLow_.data() + kEntryChildOffset, node.pageNo);
   put32(splitLow_.data() + kEntryRecordOffset, 0);
 
   std::memmove(entryAt(node, 0), entryAt(node, half), static_cast<size_t>(rest) * entrySize_);
   put16(page, static_cast<int16_t>(node.interior ? rest - 1 : rest));
-  writePage(newPage, page);
+  stagePage(newPage, page);
   std::memcpy(splitHigh_.data(), entryAt(node, rest - 1), entryBytes);
   put32(splitHigh_.data() + kEntryChildOffset, newPage);
   put32(splitHigh_.data() + kEntryRecordOffset, 0);
 
-  writeIndexHeader();
+  stageHeader();  // its next-free field counts the new page
 }
 
 void NdxIndex::newRoot() {
   const size_t entryBytes = static_cast<size_t>(kEntryKeyOffset + keyLength_);
-  int32_t rootNo = pageCount();
+  int32_t rootNo = allocatePage();
   std::array<uint8_t, kNodeBufferSize> image{};
   std::memcpy(image.data() + kEntriesOffset, splitLow_.data(), entryBytes);
   std::memcpy(image.data() + kEntriesOffset + entrySize_, splitHigh_.data(), entryBytes);
   put16(image.data(), 1);
-  writePage(rootNo, image.data());
+  stagePage(rootNo, image.data());
   put32(&header_[kRootOffset], rootNo);
-  writeIndexHeader();
+  stageHeader();
 }
 
 }  // namespace dbf

@@ -100,6 +100,7 @@ void TableIndex::updateIndexKey(int32_t recNo, const KeyDescriptor& descriptor, 
 }
 
 void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const std::string& newKeyText) {
+  writeFailed = false;
   if (!usable()) return;
   std::string savedKey = currentKey;
   int32_t savedRecNo = currentRecNo;
@@ -118,26 +119,32 @@ void TableIndex::rewriteKey(int32_t recNo, const std::string& oldKeyText, const 
   // read again under the lock, one page per level, instead of searching the old key's run for it.
   IndexPosition known = currentRecNo == recNo ? entryPosition() : IndexPosition();
   ExactKeysScope exact;
-  if (!lockHeaderPage()) return;
-  struct Unlock {
-    DataFile& file;
-    ~Unlock() {
-      try {
-        if (file.locked) file.unlock();
-      } catch (...) {
-      }
-    }
-  } unlockLater{*this};
-  try {
-    bool found = followSteps(known) || (oldKnown && (lastOfRunIs(oldKey, recNo) || walkRunTo(oldKey, recNo))) ||
-                 locateRecord(recNo);
-    if (!found) return;
-    rekeyCurrentEntry(recNo, newKey);
-  } catch (const Abandon&) {
-    clearPath();
-  }
+  bool found = true;
+  auto change = [&] {
+    found = followSteps(known) || (oldKnown && (lastOfRunIs(oldKey, recNo) || walkRunTo(oldKey, recNo))) ||
+            locateRecord(recNo);
+    if (found) rekeyCurrentEntry(recNo, newKey);
+  };
+  runUpdate(change);
+  if (!found && !writeFailed) return;  // no entry: the position stays where the search left it
   currentKey = savedKey;
   currentRecNo = savedRecNo;
+}
+
+void TableIndex::afterUndo() {
+  heldPages_.clear();  // they hold what the update wrote
+  NdxIndex::afterUndo();
+}
+
+int TableIndex::readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count) {
+  // Pages read or written under the header-page lock are what the file holds: no read needed.
+  if (count == kPageSize && byteOffset % kPageSize == 0 && updateLockHeld()) {
+    if (const HeldPage* page = heldPage(byteOffset)) {
+      std::memcpy(buffer, page->bytes.data(), kPageSize);
+      return 0;
+    }
+  }
+  return NdxIndex::readBeforeImage(byteOffset, buffer, count);
 }
 
 void TableIndex::buildProgress(int32_t count) {
@@ -206,6 +213,7 @@ void TableIndex::writeBlock(int64_t offset, const void* buffer, int64_t count) {
 
 void TableIndex::truncate(int64_t offset) {
   heldPages_.clear();
+  reservedEnd_ = 0;  // cutting the file gives the room set aside past its end back
   if (!(rebuilding_ && shared && locked)) {
     NdxIndex::truncate(offset);
     return;

@@ -61,6 +61,13 @@ class TableIndex : public NdxIndex {
   void writeBlock(int64_t offset, const void* buffer, int64_t count) override;
   void truncate(int64_t offset) override;
 
+ protected:
+  void afterUndo() override;
+  int readBeforeImage(int64_t byteOffset, uint8_t* buffer, size_t count) override;
+  bool holdsPagesReadUnderLock() const override { return updateLockHeld(); }
+
+ public:
+
   // Holds the header-page lock (retrying like an update) and allows the file to be cut while held;
   // false after reporting (5, 5103). endRebuild releases it.
   bool beginRebuild();

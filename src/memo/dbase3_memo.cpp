@@ -48,15 +48,19 @@ void Dbase3Memo::reserveBlocks(int64_t n) {
   if (firstBlock > 0) {
     blockCount = blocksOf(firstBlock);
     if (blockCount >= needed) {
+      // Rewritten in place (the layout keeps no free list: a memo moved away would leave its blocks
+      // unused for ever). Only a last block the file holds in part can grow it.
+      reserveBlockRoom(firstBlock, needed);
       blockCount = needed;
       bufferPos_ = 0;
-      return;  // rewritten in place
+      return;
     }
   }
   // Append at the header's next free block, and move that number past the new memo.
   std::vector<uint8_t> header(static_cast<size_t>(blockSize), 0);
   if (fileBytes() < blockSize) {
     // A file without its header block: give it one, with the first memo block next.
+    reserveBlockRoom(0, 1 + needed);
     put32(header.data(), 1);
     header[16] = 0x03;
     writeBlockImage(0, header.data());
@@ -67,6 +71,7 @@ void Dbase3Memo::reserveBlocks(int64_t n) {
   // A next free block of 0 (the header itself) or past the end of the file names no free place: the
   // end of the file is the one place sure to hold nothing, and appending there leaves no hole.
   if (next < 1 || next > end) next = end;
+  reserveBlockRoom(next, needed);  // before the header names the new blocks
   put32(header.data(), static_cast<uint32_t>(next + needed));
   writeBlockImage(0, header.data());
   firstBlock = next;

@@ -89,9 +89,12 @@ void Dbase4Memo::releaseBlocks(int64_t block) {
 
 void Dbase4Memo::reserveBlocks(int64_t n) {
   int64_t needed = (n + 8) / blockSize + 1;
-  if (firstBlock > 0) releaseBlocks(firstBlock);  // so the old blocks can be taken again at once
+  // A plain save frees the old memo first, so its blocks can be taken again at once; a save that is part
+  // of a record's update leaves it for the record to name until the record is written.
+  if (firstBlock > 0 && !keepOldMemo_) releaseBlocks(firstBlock);
 
   std::vector<uint8_t> image(static_cast<size_t>(blockSize));
+  if (fileBytes() < blockSize) reserveBlockRoom(0, 1 + needed);  // a fresh header, and the memo after it
   int64_t end = readHeader(image.data());
   int64_t cur = get32(image.data());
   int64_t prev = 0;
@@ -134,7 +137,10 @@ void Dbase4Memo::reserveBlocks(int64_t n) {
       cur = runNext;
     }
   }
-  if (!found) next = end + needed;
+  if (!found) {
+    next = end + needed;
+    reserveBlockRoom(end, needed);  // the memo goes to the end: room first, before the chain names it
+  }
 
   readBlockImage(prev, image.data());
   put32(image.data(), static_cast<uint32_t>(next));

@@ -2,26 +2,33 @@
 //
 // On disk the file is an array of blocks (512 bytes, or in dBASE IV the size header bytes 20-21 give;
 // block n at byte n * size, numbers little-endian). Block 0 is the header; bytes 0-3 name the next free
-// block. A memo starts at the beginning of a block and occupies consecutive blocks. Its text is a
-// sequence of lines, each ended by 0D 0A (hard return, the end of a paragraph) or 8D 0A (soft return, a
-// break made by wrapping). How the text's start and end are marked depends on the layout
-// (dbase3_memo.cpp, dbase4_memo.cpp).
+// block. A memo starts at the beginning of a block and occupies consecutive blocks. How the text's start
+// and end are marked depends on the layout (dbase3_memo.cpp, dbase4_memo.cpp).
 //
-// Loading turns the bytes into lines of at most `lineWidth` characters (+1 when the break falls on the
-// character just added): a soft return becomes a space unless the line already ends in a space or "-",
-// so soft-wrapped text is re-flowed at the current width on every load. A line feed completes the line
-// end of the CR or soft return before it; a line feed alone (a memo written by a Unix program) ends a
-// hard line as CR LF does, so no two lines are ever glued together (a save writes CR LF). Loading stops
-// at a 0x1A byte, at the length a dBASE IV memo gives, or at the end of the file, whichever comes first;
-// what was read up to there is the memo. It also stops when the lines would take more than the memory
-// budget; the load is then marked truncated and will not be saved.
+// The text is a sequence of paragraphs, each ended by CR LF. That is all a save writes: the lines of a
+// paragraph joined as they are (a soft line keeps its closing space or hyphen, a word cut at the width
+// joins up again without anything between), so the file holds the text the user saw, and every reader
+// wraps it as it likes. Other programs write more, and loading takes it as they meant it: a line feed
+// alone (a Unix program) ends a paragraph as CR LF does; the pair 8D 0A is a soft return, a line break
+// made by wrapping, which stands for the space it replaced (nothing when the paragraph so far is empty or
+// ends in a space or hyphen, so it never adds a second one); a 0x8D not followed by a line feed is a
+// character (code page 437 "ì"), also at the end of a block or of the memo. In text whose characters
+// take several bytes (UTF-8, the double-byte pages; softReturns false) 8D is a byte of a character and
+// never a line end.
 //
-// Saving streams the lines (text, tag byte, 0x0A) into the working buffer block by block (full blocks
-// are gathered and written several at a time), then the layout's end mark, then zeros to the end of
-// the last block. Long memos are read through a window of several blocks the same way. The whole save holds a
-// lock on the first byte of the file, so saves of several programs never interleave; loads take no lock
-// (a memo is placed before its block number is stored in a record, so a reader never sees it half
-// written in place unless it is rewritten where it stands).
+// Loading cuts each paragraph into lines by the wrap rule of memo_wrap.h, at `lineWidth`, the rule the
+// memo editor keeps, so a saved text loads as the lines the editor showed. A paragraph may be any length:
+// it is cut into lines as it is read, holding no more of it than the next line needs. Loading stops at a
+// 0x1A byte, at the length a dBASE IV memo gives, or at the end of the file, whichever comes first; what
+// was read up to there is the memo. It also stops when the lines would take more than the memory budget;
+// the load is then marked truncated and will not be saved.
+//
+// Saving streams the paragraphs into the working buffer block by block (full blocks are gathered and
+// written several at a time), then the layout's end mark, then zeros to the end of the last block. Long
+// memos are read through a window of several blocks the same way. The whole save holds a lock on the
+// first byte of the file, so saves of several programs never interleave; loads take no lock (a memo is
+// placed before its block number is stored in a record, so a reader never sees it half written in place
+// unless it is rewritten where it stands).
 #include "memo/dbt_memo.h"
 
 #include <algorithm>
@@ -32,6 +39,7 @@
 #include "base/runtime_error.h"
 #include "memo/dbase3_memo.h"
 #include "memo/dbase4_memo.h"
+#include "memo/memo_wrap.h"
 #include "platform/file_names.h"
 #include "platform/heap.h"
 
@@ -40,8 +48,10 @@ namespace dbf {
 namespace {
 constexpr size_t kMaxLineBytes = 255;  // a line is a ShortString
 
-// Bytes that are text: everything but the line ends, the soft return and the end mark.
-inline bool isOrdinary(uint8_t c) { return c != 0x1A && c != kSoftReturn && c != 0x0A && c != kHardReturn; }
+// Bytes that are text: everything but the line ends, the soft return (where there are any) and the end mark.
+inline bool isOrdinary(uint8_t c, bool softReturns) {
+  return c != 0x1A && (c != kSoftReturn || !softReturns) && c != 0x0A && c != kHardReturn;
+}
 }  // namespace
 
 DbtMemo::DbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing)
@@ -158,7 +168,18 @@ int DbtMemo::readBlockImage(int64_t block, uint8_t* image) {
   return static_cast<int>(std::clamp<int64_t>(held, 0, blockSize));
 }
 
-void DbtMemo::writeBlockImage(int64_t block, const uint8_t* image) { writeBlock(block, image, 1); }
+void DbtMemo::writeBlockImage(int64_t block, const uint8_t* image) {
+  writeBlock(block, image, 1);
+  if (lastError != 0) throw WriteStopped{};  // reported by the write
+}
+
+void DbtMemo::reserveBlockRoom(int64_t first, int64_t count) {
+  const int64_t end = (first + count) * blockSize;
+  const int64_t bytes = fileBytes();
+  if (end <= bytes) return;  // inside the file: the blocks are there
+  if (!reserveRoom(std::max(bytes, first * blockSize), end - std::max(bytes, first * blockSize), kInfoWrite))
+    throw WriteStopped{};
+}
 
 int DbtMemo::SequentialReader::read(int64_t block, uint8_t* image) {
   const int64_t size = memo_.blockSize;
@@ -195,20 +216,75 @@ void DbtMemo::flushMemoBlocks() {
   int count = pendingCount_;
   pendingCount_ = 0;
   writeBlock(pendingFirst_, pending_.data(), count);
+  if (lastError != 0) throw WriteStopped{};  // reported by the write
 }
 
 // ---- Loading -----------------------------------------------------------------------------------------
 
+namespace {
 
-// Cuts a line that grew one past the width after its last space or hyphen (at the width when it has
-// none); the cut-off start becomes a soft line.
-void DbtMemo::wrapLine(std::string& line) {
-  size_t k = line.size();
-  while (k > 0 && line[k - 1] != ' ' && line[k - 1] != '-') --k;
-  if (k == 0) k = static_cast<size_t>(lineWidth);
-  appendLine(kSoftReturn, line.substr(0, k));
-  line.erase(0, k);
-}
+// Cuts the paragraphs of a memo being read into lines as their text comes in, by the wrap rule of
+// memo_wrap.h. It holds only the part of a paragraph not yet cut into lines: a line is cut as soon as
+// w + 2 characters follow its start, which settles where it ends whatever comes after them.
+// `sink(tag, text)` takes each line and answers false to end the load.
+template <class Sink>
+class ParagraphCutter {
+ public:
+  ParagraphCutter(int width, Sink sink) : width_(static_cast<size_t>(width)), sink_(sink) {
+    tail_.reserve(2 * width_ + 8);
+  }
+
+  // Characters that may be added before the next line is due to be cut (at least 1).
+  size_t room() const { return width_ + 2 - tail_.size(); }
+
+  void add(const char* text, size_t count) {
+    if (count == 0) return;
+    tail_.append(text, count);
+    last_ = static_cast<uint8_t>(text[count - 1]);
+    while (tail_.size() >= width_ + 2 && !stopped_) cutLine(false);
+  }
+  void add(uint8_t c) {
+    const char ch = static_cast<char>(c);
+    add(&ch, 1);
+  }
+
+  // Another program's soft return: a space where it parted two words, nothing after a space or hyphen
+  // or at the start of a paragraph. Decided on the paragraph's text, so no load adds a second one.
+  void softReturn() {
+    if (last_ >= 0 && !isWrapBreak(static_cast<char>(last_))) add(' ');
+  }
+
+  // A hard line end: the rest of the paragraph becomes its last lines (an empty paragraph one empty line).
+  void endParagraph() {
+    while (!stopped_ && !cutLine(true)) {
+    }
+    tail_.clear();
+    last_ = -1;
+  }
+
+  // The end of the memo ends a paragraph that has begun.
+  void endMemo() {
+    if (last_ >= 0) endParagraph();
+  }
+
+ private:
+  // Cuts off the next line; answers whether it was the paragraph's last (only once the paragraph ended).
+  bool cutLine(bool paragraphEnded) {
+    const size_t end = wrapLineEnd(tail_, 0, static_cast<int>(width_));
+    const bool last = paragraphEnded && end >= tail_.size();
+    stopped_ = !sink_(last ? kHardReturn : kSoftReturn, tail_.substr(0, end));
+    tail_.erase(0, end);
+    return last;
+  }
+
+  size_t width_;
+  Sink sink_;
+  std::string tail_;  // the paragraph's text from the start of its next line
+  int last_ = -1;     // the paragraph's last character so far; -1 while it is empty
+  bool stopped_ = false;
+};
+
+}  // namespace
 
 void DbtMemo::loadMemo(int32_t block) {
   firstBlock = block;
@@ -222,70 +298,71 @@ void DbtMemo::loadMemo(int32_t block) {
   bufferValid_ = reader.read(block, buffer_.data());
   if (!beginRead()) return;
 
-  std::string line;
-  line.reserve(256);
-  auto endParagraph = [&] {
-    if (!line.empty()) appendLine(kHardReturn, line);
-    line.clear();
+  ParagraphCutter cutter(lineWidth, [this](uint8_t tag, const std::string& text) { return appendLine(tag, text); });
+  bool afterCarriageReturn = false;  // the byte before was a CR, whose line feed may follow
+  bool softReturnMark = false;       // the byte before was 0x8D: a soft return when a line feed follows
+  // A 0x8D that turned out to be no soft return is the character (code page 437 "ì").
+  auto settleMark = [&] {
+    if (softReturnMark) cutter.add(kSoftReturn);
+    softReturnMark = false;
   };
-  uint8_t previous = 0;  // the byte read before the one at hand
+  auto endMemo = [&] {
+    settleMark();
+    readDone_ = true;
+    cutter.endMemo();
+  };
   while (!readDone_) {
     if (bufferValid_ > 0) ++blockCount;
     while (bufferPos_ < bufferValid_ && !readDone_) {
-      // A run of ordinary bytes that still fits the line goes in at once.
-      int64_t stop = std::min<int64_t>(bufferValid_, bufferPos_ + (lineWidth - static_cast<int64_t>(line.size())));
+      // A run of ordinary bytes goes in at once, up to where the next line is due to be cut.
+      int64_t stop = std::min<int64_t>(bufferValid_, bufferPos_ + static_cast<int64_t>(cutter.room()));
       if (memoLength_ > bytesRead_) stop = std::min(stop, bufferPos_ + (memoLength_ - bytesRead_));
       int64_t run = bufferPos_;
-      while (run < stop && isOrdinary(buffer_[static_cast<size_t>(run)])) ++run;
+      while (run < stop && isOrdinary(buffer_[static_cast<size_t>(run)], softReturns)) ++run;
       if (run > bufferPos_) {
-        line.append(reinterpret_cast<const char*>(buffer_.data()) + bufferPos_, static_cast<size_t>(run - bufferPos_));
+        settleMark();
+        cutter.add(reinterpret_cast<const char*>(buffer_.data()) + bufferPos_, static_cast<size_t>(run - bufferPos_));
         bytesRead_ += run - bufferPos_;
         bufferPos_ = run;
-        previous = buffer_[static_cast<size_t>(run - 1)];
-        if (bytesRead_ == memoLength_) {
-          readDone_ = true;
-          endParagraph();
-        }
+        afterCarriageReturn = false;
+        if (bytesRead_ == memoLength_) endMemo();
         continue;
       }
-      // One byte at a time: line ends, the end mark, and the byte that wraps the line.
-      uint8_t c = buffer_[static_cast<size_t>(bufferPos_)];
+      // One byte at a time: line ends, the soft return's mark and the end mark.
+      const uint8_t c = buffer_[static_cast<size_t>(bufferPos_)];
       switch (c) {
         case 0x1A:
-          readDone_ = true;
-          endParagraph();
+          endMemo();
           break;
         case kSoftReturn:
-          if (!line.empty() && line.back() != ' ' && line.back() != '-') line.push_back(' ');
+          settleMark();
+          if (softReturns) softReturnMark = true;
+          else cutter.add(c);  // a byte of a character that takes several
           break;
         case 0x0A:
-          // The second byte of a CR LF or soft return; alone, a line end as CR LF.
-          if (previous != kHardReturn && previous != kSoftReturn) {
-            appendLine(kHardReturn, line);
-            line.clear();
+          if (softReturnMark) {
+            softReturnMark = false;
+            cutter.softReturn();
+          } else if (!afterCarriageReturn) {
+            cutter.endParagraph();  // a line feed alone (a Unix program's memo) ends a line as CR LF does
           }
           break;
         case kHardReturn:
-          appendLine(kHardReturn, line);
-          line.clear();
+          settleMark();
+          cutter.endParagraph();
           break;
         default:
-          line.push_back(static_cast<char>(c));
+          settleMark();
+          cutter.add(c);
       }
-      previous = c;
-      if (static_cast<int>(line.size()) > lineWidth) wrapLine(line);
+      afterCarriageReturn = c == kHardReturn;
       ++bufferPos_;
       ++bytesRead_;
-      if (!readDone_ && bytesRead_ == memoLength_) {
-        readDone_ = true;
-        endParagraph();
-      }
+      if (!readDone_ && bytesRead_ == memoLength_) endMemo();
     }
     if (readDone_) break;
     if (bufferValid_ < blockSize) {
-      // The file ends inside the memo: what was read so far is the memo.
-      readDone_ = true;
-      endParagraph();
+      endMemo();  // the file ends inside the memo: what was read so far is the memo
       break;
     }
     bufferValid_ = reader.read(firstBlock + blockCount, buffer_.data());
@@ -322,7 +399,10 @@ void DbtMemo::emitBytes(const uint8_t* bytes, size_t count) {
   }
 }
 
-int32_t DbtMemo::saveMemo(int32_t block) {
+int32_t DbtMemo::saveMemo(int32_t block) { return saveLines(block, false, nullptr); }
+
+int32_t DbtMemo::saveLines(int32_t block, bool keepOld, UndoImage* image) {
+  writeFailed = true;  // until the save is through
   if (fileMissing()) {
     error(platform::kDosFileNotFound, kInfoMemoMissing);
     return block;
@@ -339,39 +419,59 @@ int32_t DbtMemo::saveMemo(int32_t block) {
     return block;
   }
   lockForSave();
-  int32_t answer = 0;
+  struct Release {  // the lock never outlives the save; a failed save leaves the object as it found it
+    DbtMemo& memo;
+    int64_t firstBlock, blockCount;
+    bool done = false;
+    ~Release() {
+      memo.keepOldMemo_ = false;
+      memo.pendingCount_ = 0;
+      if (!done) {
+        memo.firstBlock = firstBlock;
+        memo.blockCount = blockCount;
+      }
+      try {
+        memo.unlock();
+      } catch (...) {
+      }
+    }
+  } release{*this, firstBlock, blockCount};
+  UndoScope undo(*this);  // a failed write puts back what the save wrote, before the lock goes
+  keepOldMemo_ = keepOld;
+  int32_t answer = block;
   try {
     answer = writeLines(block);
-  } catch (...) {
-    // The lock never outlives a failed save.
-    try {
-      unlock();
-    } catch (...) {
-    }
-    throw;
+  } catch (const WriteStopped&) {
+    return block;  // reported; taken back by the scope
   }
-  unlock();
+  if (image != nullptr) *image = takeUndoImage();
+  undo.commit();
+  release.done = true;
+  writeFailed = false;
   return answer;
+}
+
+bool DbtMemo::endsParagraph(int n) {
+  return n + 1 >= lineCount() || lines->at(n)->tag != kSoftReturn;
 }
 
 int32_t DbtMemo::writeLines(int32_t block) {
   firstBlock = block;
-  int64_t n = 0;
+  int64_t n = 0;  // the bytes written: every line's text, and CR LF after each paragraph
   for (int i = 0; i < lineCount(); ++i) {
-    const StringItem* item = lines->at(i);
-    if (item) n += static_cast<int64_t>(item->text.size()) + 2;
+    n += static_cast<int64_t>(lines->at(i)->text.size());
+    if (endsParagraph(i)) n += 2;
   }
-  if (n == 0) return 0;
+  if (lineCount() == 0) return 0;
 
   reserveBlocks(n);
   writeBlockNo_ = firstBlock;
   pendingCount_ = 0;
+  static constexpr uint8_t kLineEnd[2] = {kHardReturn, 0x0A};
   for (int i = 0; i < lineCount(); ++i) {
     const StringItem* item = lines->at(i);
-    if (!item) continue;
     emitBytes(reinterpret_cast<const uint8_t*>(item->text.data()), item->text.size());
-    const uint8_t lineEnd[2] = {item->tag, 0x0A};
-    emitBytes(lineEnd, 2);
+    if (endsParagraph(i)) emitBytes(kLineEnd, 2);  // the last line ends the memo's last paragraph
   }
   if (bufferPos_ == blockSize) {
     writeMemoBlock(writeBlockNo_++, buffer_.data());

@@ -1,9 +1,12 @@
 // DbtMemo: the memo file (".DBT") beside a table with memo fields.
 //
 // The memo field of a record holds only the number of the block where its memo starts; the text lives
-// here. DbtMemo loads one memo at a time into `lines` (word-wrapped at `lineWidth`), which the memo
-// editor edits in place, and writes the list back as a memo, choosing where it goes in the file.
-// The two layouts share the line encoding and the whole load and save logic; they differ in how a
+// here. DbtMemo loads one memo at a time into `lines` (its paragraphs word-wrapped at `lineWidth` by the
+// rule of memo_wrap.h), which the memo editor edits in place, and writes the list back as a memo,
+// choosing where it goes in the file. In the list a line's tag says how it ends: kHardReturn ends a
+// paragraph, kSoftReturn is a break made by wrapping; the file holds only the paragraphs, each ended by
+// CR LF, so saving and loading again gives back the same lines.
+// The two layouts share the text encoding and the whole load and save logic; they differ in how a
 // memo's start and end are marked, how many blocks a memo occupies, where a new or grown memo goes and
 // the block size (dBASE III: always 512 bytes; dBASE IV: what header bytes 20-21 give, 512 when they
 // hold 0). Dbase3Memo (table version byte 0x83) and Dbase4Memo (0x8B) supply those operations;
@@ -14,8 +17,8 @@
 //
 // Large memos: the line list has no limit of its own beyond kMaxMemoLines; what bounds a load is the
 // memory budget (platform/heap.h). A memo whose lines would take more than the free memory the heap
-// figures give (counted as the bytes the lines take in the file) is loaded up to there and `truncated`
-// is set; such a list is never saved (saveMemo refuses), so no memo is ever cut by a save.
+// figures give (counted as each line's text and two bytes) is loaded up to there and `truncated` is set;
+// such a list is never saved (saveMemo refuses), so no memo is ever cut by a save.
 //
 // Files that cannot be written (permissions, a read-only file system) are opened for reading and
 // `readOnly` is set: loads work, a save is refused with (5, 1102). A table whose memo file is missing
@@ -25,6 +28,13 @@
 // Ownership: the indexed table owns its memo object; the object owns `lines`. The loaded lines live until
 // the next loadMemo or close. Loading and saving are not re-entrant (one object works at a time, and
 // several objects never interleave an operation).
+//
+// Failed saves: a save keeps an undo record (DataFile) while it holds the memo file's lock, and sets
+// room aside for the blocks it appends before it writes; a write that fails puts back what the save had
+// written (the free chain included) before the lock is released, and leaves `lines` as they were. A save
+// that is part of a record's update (placeMemo, memo_placement.cpp) never frees or writes over what the
+// record still names where the layout lets the memo move: the old memo is freed (completePlacement) or
+// the new one taken back (takeBackPlacement) once the record's write has succeeded or failed.
 //
 // Failures go through the virtual error() of DataFile: (2, 6101) the file is missing at construction,
 // (5, 6102) the save lock was not had, (1005, 6199) a dBASE IV memo without its FF FF mark, and
@@ -59,7 +69,8 @@ enum MemoState : uint8_t {
 // does, or carry on with every memo reading as empty (for tools that read what is left of a table).
 enum class MissingMemoFile : uint8_t { kReport, kReadAsEmpty };
 
-// Line tags: how a line ends in the file.
+// Line tags: how a line of the list ends. In the file a paragraph ends with CR LF (0x0D 0x0A); other
+// programs' files may also hold soft returns, 0x8D 0x0A.
 constexpr uint8_t kHardReturn = 0x0D;
 constexpr uint8_t kSoftReturn = 0x8D;
 
@@ -96,7 +107,8 @@ class DbtMemo : public DataFile {
   // n < 0 appends a hard line; 0 <= n < lineCount inserts one before line n; a larger n does nothing.
   void putLine(int n, const std::string& text);
   int lineCount() const;
-  // Writes the lines as the memo of a field that now holds `block` (0: none); answers the memo's first
+  // Writes the lines as the memo of a field that now holds `block` (0: none): each paragraph's lines
+  // joined, then CR LF (the last line ends a paragraph whatever its tag). Answers the memo's first
   // block: 0 for an empty list, `block` when rewritten in place, else where the memo went. Refused
   // (answering `block`, nothing written) for a truncated load, a read-only file or a missing one.
   int32_t saveMemo(int32_t block);
@@ -107,6 +119,28 @@ class DbtMemo : public DataFile {
 
   void setLineWidth(int width);  // kept between 1 and 254, so a wrapped line stays a ShortString
   void openMemo();
+
+  // --- Saving as part of a record's update (memo_placement.cpp) ---
+  // Where such a save put the memo, and what it takes to finish or take back the save.
+  struct Placement {
+    int32_t oldBlock = 0;  // the memo the record's field names before the update
+    int32_t newBlock = 0;  // the memo it names after (0: the list was empty and nothing was written)
+    int64_t blocks = 0;    // blocks of the new memo
+    bool moved = false;    // the new memo lies apart from the old one
+    UndoImage image;       // what the save overwrote (dBASE III), to put back if the record is not written
+  };
+  // saveMemo for a field that names `block`, leaving the old memo where a record may still read it: the
+  // dBASE IV layout puts the text in free or new blocks and frees nothing; the dBASE III layout (no free
+  // list) writes over the old memo when it fits, as saveMemo does, keeping the bytes it overwrote.
+  // writeFailed (and newBlock == oldBlock) when the save failed and error() returned.
+  Placement placeMemo(int32_t block);
+  // The record now names newBlock: frees the old memo when it moved (dBASE IV). A failure here leaves the
+  // old blocks unused and is not reported (the update went through).
+  void completePlacement(const Placement& placement);
+  // The record still names oldBlock: frees the new memo (dBASE IV), or puts the overwritten bytes back
+  // (dBASE III in place); a dBASE III memo appended is cut off again while the file still ends with it
+  // (else its blocks stay unused). Reports nothing: it runs while a failure unwinds.
+  void takeBackPlacement(const Placement& placement);
 
   // The file was missing and the object reads every memo as empty.
   bool fileMissing() const { return memoState == kMemoFileMissing && missingReadsEmpty_; }
@@ -121,6 +155,9 @@ class DbtMemo : public DataFile {
   int lineWidth = kDefaultLineWidth;
   int blockSize = kBlockSize;  // bytes per block, known once the file is open
   bool truncated = false;      // the lines in memory are not the whole memo last loaded
+  // 8D 0A marks a soft return (dBASE's wrapping mark). False for text whose characters take several
+  // bytes (UTF-8, double-byte pages), where 8D is part of a character: soft lines are then saved unmarked.
+  bool softReturns = true;
 
  protected:
   // The block size the file's header gives; called by openMemo with the file open.
@@ -136,6 +173,14 @@ class DbtMemo : public DataFile {
   bool readDone_ = false;
   int64_t writeBlockNo_ = 0;
   int bufferValid_ = 0;  // bytes of the block in the buffer that the file holds
+
+  // Thrown inside a save when a write failed and error() returned: the save stops and is taken back.
+  struct WriteStopped {};
+  // The old memo stays where it is while the new one is placed (placeMemo, dBASE IV).
+  bool keepOldMemo_ = false;
+  // Sets disk room aside for blocks [first, first + count) where they reach past the end of the file;
+  // a full disk is reported as (101, 1102) and stops the save.
+  void reserveBlockRoom(int64_t first, int64_t count);
 
   // Size of the file in bytes, and in blocks counting a partial last block as one.
   int64_t fileBytes();
@@ -177,9 +222,16 @@ class DbtMemo : public DataFile {
   // Appends a loaded line; false (and the load ends, `truncated` set) when the budget or the list's
   // maximum is reached.
   bool appendLine(uint8_t tag, const std::string& text);
-  void wrapLine(std::string& line);
+  // Line n ends a paragraph in the file: a hard line, or the last line whatever its tag.
+  bool endsParagraph(int n);
   void emitBytes(const uint8_t* bytes, size_t count);
   int32_t writeLines(int32_t block);  // saveMemo without the lock
+  // saveMemo and placeMemo: the lock, the undo record and the checks around writeLines; `image`, when
+  // given, receives what the save overwrote.
+  int32_t saveLines(int32_t block, bool keepOld, UndoImage* image);
+  // Frees the memo at `block` as one update of its own (lock, undo record): completePlacement and
+  // takeBackPlacement of the dBASE IV layout.
+  void freeMemo(int64_t block);
   bool lockForSave();
   // Memo blocks being saved are gathered and written several at a time.
   void writeMemoBlock(int64_t block, const uint8_t* image);

@@ -4,27 +4,6 @@
 
 namespace platform {
 
-int Console::readKey() {
-  if (pendingScan_ >= 0) {
-    int scanCode = pendingScan_;
-    pendingScan_ = -1;
-    return scanCode;
-  }
-  present();
-  KeyStroke k = readKeyStroke();
-  if (k.extended()) {
-    pendingScan_ = k.scan;
-    return 0;
-  }
-  return k.ch;
-}
-
-uint16_t Console::readBiosKey() {
-  pendingScan_ = -1;
-  present();
-  return readKeyStroke().biosCode();
-}
-
 namespace {
 
 Console* gInstalled = nullptr;
@@ -43,6 +22,8 @@ Console* installedConsole() { return gInstalled; }
 Console& console() { return gInstalled != nullptr ? *gInstalled : standIn(); }
 
 void setWindow(int left, int top, int right, int bottom) { console().screen().setWindow(left, top, right, bottom); }
+int screenColumns() { return console().screen().columns(); }
+int screenLines() { return console().screen().lines(); }
 int windowLeft() { return console().screen().windowLeft(); }
 int windowTop() { return console().screen().windowTop(); }
 int windowRight() { return console().screen().windowRight(); }
@@ -54,10 +35,9 @@ int cursorColumn() { return console().screen().cursorColumn(); }
 int cursorLine() { return console().screen().cursorLine(); }
 void writeText(std::string_view text) { console().screen().write(text); }
 void writeChar(uint8_t ch) { console().screen().writeChar(ch); }
+void writeUnicode(std::u32string_view text) { console().screen().writeUnicode(text); }
 void setTextColour(int colour) { console().screen().setTextColour(colour); }
 void setBackground(int colour) { console().screen().setBackground(colour); }
-int readKey() { return console().readKey(); }
-uint16_t readBiosKey() { return console().readBiosKey(); }
 void sound(int hertz) { console().sound(hertz); }
 void noSound() { console().noSound(); }
 void delay(int milliseconds) {

@@ -31,16 +31,10 @@ class Console {
   virtual void noSound() {}
   virtual void delay(int milliseconds) = 0;
 
-  // DOS-style key read: an extended key comes as 0, then its scan code on the next call.
-  int readKey();
-  // BIOS-style key read: scan code x 256 + character code. Drops a half-read extended key.
-  uint16_t readBiosKey();
 
  protected:
   TextScreen screen_;
 
- private:
-  int pendingScan_ = -1;
 };
 
 // The installed console (not owned; nullptr puts the stand-in back).
@@ -49,6 +43,8 @@ Console* installedConsole();  // nullptr when the stand-in is in use
 Console& console();
 
 // Console operations of the screens, on the installed console.
+int screenColumns();  // the screen's size: the window the program runs in
+int screenLines();
 void setWindow(int left, int top, int right, int bottom);
 int windowLeft();  // the current window, in screen coordinates
 int windowTop();
@@ -61,10 +57,9 @@ int cursorColumn();
 int cursorLine();
 void writeText(std::string_view text);
 void writeChar(uint8_t ch);
+void writeUnicode(std::u32string_view text);
 void setTextColour(int colour);
 void setBackground(int colour);
-int readKey();
-uint16_t readBiosKey();
 void sound(int hertz);
 void noSound();
 void delay(int milliseconds);

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -84,6 +86,22 @@ char cp437ToAscii(uint8_t byte) {
 
 char32_t cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 
+std::optional<uint8_t> cp437ByteOf(char32_t ch) {
+  if (ch < 128 && ch != 0x7F) return static_cast<uint8_t>(ch);
+  static const auto pictures = [] {
+    std::array<std::pair<char32_t, uint8_t>, 33> table{};
+    for (int b = 1; b < 32; ++b) table[static_cast<size_t>(b - 1)] = {kGlyphs[b], static_cast<uint8_t>(b)};
+    table[31] = {kGlyphs[0x7F], 0x7F};
+    table[32] = {kGlyphs[0xFF], 0xFF};
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  auto it = std::lower_bound(pictures.begin(), pictures.end(), std::pair<char32_t, uint8_t>{ch, 0});
+  if (it != pictures.end() && it->first == ch) return it->second;
+  if (std::optional<uint8_t> b = unicodeToCp437(ch)) return b;
+  return std::nullopt;
+}
+
 std::optional<uint8_t> unicodeToCp437(char32_t ch) {
   if (ch < 32) return std::nullopt;
   if (ch < 127) return static_cast<uint8_t>(ch);
@@ -95,39 +113,6 @@ std::optional<uint8_t> unicodeToCp437(char32_t ch) {
     if (from == ch) return to;
   return std::nullopt;
 }
-
-namespace {
-
-// The character whose UTF-8 form starts at text[i], with its length; nothing for a byte that starts no
-// valid form (a stray continuation byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
-std::optional<char32_t> decodeUtf8(std::string_view text, size_t i, size_t& length) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-  uint8_t lead = byte(i);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  char32_t ch;
-  char32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, ch = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, ch = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, ch = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (i + length > text.size()) return std::nullopt;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-    ch = ch << 6 | (byte(i + k) & 0x3F);
-  }
-  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
-  return ch;
-}
-
-}  // namespace
 
 std::string utf8ToCp437(std::string_view text) {
   std::string shown;

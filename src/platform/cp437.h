@@ -13,6 +13,9 @@
 namespace platform {
 
 char32_t cp437ToUnicode(uint8_t byte);
+// The byte whose glyph `ch` is, pictures of control codes included: cp437ByteOf(cp437ToUnicode(b)) == b for
+// every byte but 0 (shown as a blank, read back as one). Nothing for a character the code page lacks.
+std::optional<uint8_t> cp437ByteOf(char32_t ch);
 
 // The byte for a typed character: printable ASCII, the code page's letters, symbols and line drawings,
 // and a few look-alikes (Greek beta for the sharp s, micro for mu). Control characters are not typed

@@ -13,15 +13,19 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
+#include "platform/curses_terminal_type.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "platform/terminal_colours.h"
@@ -70,6 +74,9 @@ class CursesTerminal : public Console {
  private:
   bool tooSmall() const;
   void showSizeMessage();
+  // The screen model takes the window's size; answers whether that changed it.
+  bool followWindowSize();
+  wchar_t shownCharacter(char32_t ch) const;
   void paintLine(int line);
   int pairFor(int fg, int bg);
   attr_t attributesFor(uint8_t attr, short& pair);
@@ -90,6 +97,7 @@ class CursesTerminal : public Console {
   short nextPair_ = 1;
   std::map<int, std::pair<BaseKey, uint8_t>> extendedKeys_;  // ncurses code -> key and modifiers
   std::deque<RawInput> pushedBack_;
+  std::vector<cchar_t> lineCells_;
 };
 
 CursesTerminal::CursesTerminal(SCREEN* terminal) : terminal_(terminal) {
@@ -112,6 +120,14 @@ CursesTerminal::CursesTerminal(SCREEN* terminal) : terminal_(terminal) {
     brightColours_ = COLORS >= 16;
   }
   learnExtendedKeys();
+  followWindowSize();
+}
+
+bool CursesTerminal::followWindowSize() {
+  if (tooSmall() || (COLS == screen_.columns() && LINES == screen_.lines())) return false;
+  screen_.resize(COLS, LINES);
+  painted_ = false;
+  return true;
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -122,17 +138,30 @@ CursesTerminal::~CursesTerminal() {
   delscreen(terminal_);
 }
 
-bool CursesTerminal::tooSmall() const { return LINES < kScreenLines || COLS < kScreenColumns; }
+bool CursesTerminal::tooSmall() const { return LINES < kMinLines || COLS < kMinColumns; }
 
+// Shown in place of the screens while the window is too small, as it stands at every resize: the
+// message is wrapped to the window's width, so it reads whole in any size.
 void CursesTerminal::showSizeMessage() {
   attrset(A_NORMAL);
   erase();
-  char message[160];
+  char message[200];
   std::snprintf(message, sizeof message,
                 "dbfedit needs a terminal of at least %d x %d characters; this one is %d x %d. "
                 "Please make the window larger.",
-                kScreenColumns, kScreenLines, COLS, LINES);
-  mvaddstr(0, 0, message);
+                kMinColumns, kMinLines, COLS, LINES);
+  const int width = std::max(COLS, 1);
+  const std::string text = message;
+  int line = 0;
+  for (size_t at = 0; at < text.size() && line < LINES; ++line) {
+    size_t take = std::min(text.size() - at, static_cast<size_t>(width));
+    if (at + take < text.size()) {  // break after the last blank that fits, when there is one
+      const size_t blank = text.rfind(' ', at + take);
+      if (blank != std::string::npos && blank > at) take = blank - at + 1;
+    }
+    mvaddnstr(line, 0, text.c_str() + at, static_cast<int>(take));
+    at += take;
+  }
   refresh();
   showingSizeMessage_ = true;
 }
@@ -166,18 +195,30 @@ attr_t CursesTerminal::attributesFor(uint8_t attr, short& pair) {
   return attrs;
 }
 
+// One cell as the terminal can show it: the character itself in a UTF-8 locale (a character that takes
+// two columns or none would push the line out of place: it shows as a replacement mark), else an ASCII
+// stand-in.
+wchar_t CursesTerminal::shownCharacter(char32_t ch) const {
+  if (!utf8_) {
+    std::optional<uint8_t> byte = cp437ByteOf(ch);
+    return static_cast<wchar_t>(static_cast<unsigned char>(byte ? cp437ToAscii(*byte) : '?'));
+  }
+  if (ch < 32 || (ch >= 0x7F && ch < 0xA0)) return L'?';
+  if (wcwidth(static_cast<wchar_t>(ch)) != 1) return static_cast<wchar_t>(0xFFFD);
+  return static_cast<wchar_t>(ch);
+}
+
 void CursesTerminal::paintLine(int line) {
-  cchar_t cells[kScreenColumns];
-  for (int x = 1; x <= kScreenColumns; ++x) {
+  const int columns = screen_.columns();
+  lineCells_.resize(static_cast<size_t>(columns));
+  for (int x = 1; x <= columns; ++x) {
     Cell c = screen_.cell(x, line);
-    wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(cp437ToUnicode(c.ch))
-                             : static_cast<wchar_t>(static_cast<unsigned char>(cp437ToAscii(c.ch))),
-                       0};
+    wchar_t text[2] = {shownCharacter(c.ch), 0};
     short pair;
     attr_t attrs = attributesFor(c.attr, pair);
-    setcchar(&cells[x - 1], text, attrs, pair, nullptr);
+    setcchar(&lineCells_[static_cast<size_t>(x - 1)], text, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(line - 1, 0, cells, kScreenColumns);
+  mvadd_wchnstr(line - 1, 0, lineCells_.data(), columns);
 }
 
 void CursesTerminal::present() {
@@ -192,7 +233,7 @@ void CursesTerminal::present() {
     erase();
   }
   if (!painted_ || paintedVersion_ != screen_.version()) {
-    for (int y = 1; y <= kScreenLines; ++y) paintLine(y);
+    for (int y = 1; y <= screen_.lines(); ++y) paintLine(y);
     painted_ = true;
     paintedVersion_ = screen_.version();
   }
@@ -312,12 +353,7 @@ bool CursesTerminal::keyFromCharacter(wint_t ch, KeyStroke& out) {
     out = keyForCharacter(static_cast<uint8_t>(ch));
     return true;
   }
-  std::optional<uint8_t> byte = unicodeToCp437(static_cast<char32_t>(ch));
-  if (!byte) {
-    ::beep();  // no code page 437 form: refused
-    return false;
-  }
-  out = keyForCharacter(*byte);
+  out = keyForUnicode(static_cast<char32_t>(ch));
   return true;
 }
 
@@ -330,6 +366,11 @@ KeyStroke CursesTerminal::readKeyStroke() {
     if (in.status == KEY_CODE_YES && in.value == KEY_RESIZE) {
       painted_ = false;  // repaint everything at the new size
       clearok(curscr, TRUE);
+      if (tooSmall()) {
+        showSizeMessage();  // again, with the size as it now is
+        continue;
+      }
+      if (followWindowSize()) return key::kResize;
       continue;
     }
     if (tooSmall()) continue;  // keys are not taken while the message shows
@@ -353,6 +394,12 @@ std::unique_ptr<Console> openTerminal(std::string& why) {
   }
   // Only the character type follows the user's locale: numbers are always written the C way.
   std::setlocale(LC_CTYPE, "");
+  if (!terminalTypePlacesCursor()) {
+    const char* term = std::getenv("TERM");
+    why = std::string("the terminal type \"") + (term != nullptr ? term : "") +
+          "\" is unknown or cannot move the cursor (check TERM)";
+    return nullptr;
+  }
   installTerminationHandlers(STDIN_FILENO);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {

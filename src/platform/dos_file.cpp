@@ -18,6 +18,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/write_faults.h"
+
 namespace platform {
 
 int dosResultFromErrno(int err, int fallback) {
@@ -310,6 +312,26 @@ int DosFile::writeAt(uint64_t offset, const void* buffer, size_t count, size_t& 
   transferred = 0;
   if (fd_ < 0) return kDosFileNotOpen;
   const auto* in = static_cast<const char*>(buffer);
+  if (faultpoints::active()) {
+    uint64_t bytes = 0;
+    size(bytes);
+    faultpoints::Verdict verdict = faultpoints::beforeWrite(fd_, bytes, offset, count);
+    if (verdict.code != kDosOk) {
+      size_t part = 0;
+      if (verdict.allowedBytes > 0) writeAtUnchecked(offset, in, static_cast<size_t>(verdict.allowedBytes), part);
+      transferred = part;
+      if (part > 0) faultpoints::grew(fd_, offset + part);
+      return verdict.code;
+    }
+    int result = writeAtUnchecked(offset, in, count, transferred);
+    if (transferred > 0) faultpoints::grew(fd_, offset + transferred);
+    return result;
+  }
+  return writeAtUnchecked(offset, in, count, transferred);
+}
+
+int DosFile::writeAtUnchecked(uint64_t offset, const char* in, size_t count, size_t& transferred) {
+  transferred = 0;
   while (transferred < count) {
     ssize_t n = ::pwrite(fd_, in + transferred, count - transferred, static_cast<off_t>(offset + transferred));
     if (n < 0) {
@@ -333,6 +355,11 @@ int DosFile::size(uint64_t& bytes) {
 
 int DosFile::truncate(uint64_t length) {
   if (fd_ < 0) return kDosFileNotOpen;
+  if (faultpoints::active()) {
+    uint64_t bytes = 0;
+    size(bytes);
+    if (int code = faultpoints::beforeTruncate(fd_, bytes, length).code; code != kDosOk) return code;
+  }
   dropMapping();
   if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return dosResultFromErrno(errno, kDosWriteFault);
   return kDosOk;
@@ -340,7 +367,29 @@ int DosFile::truncate(uint64_t length) {
 
 int DosFile::commit() {
   if (fd_ < 0) return kDosFileNotOpen;
+  if (faultpoints::active() && faultpoints::beforeCommit().code != kDosOk) return 2;
   return ::fsync(fd_) == 0 ? kDosOk : 2;
+}
+
+int DosFile::reserve(uint64_t offset, uint64_t length) {
+  if (fd_ < 0) return kDosFileNotOpen;
+  if (length == 0 || faultpoints::reservationsUnsupported()) return kDosOk;
+  if (faultpoints::active()) {
+    uint64_t bytes = 0;
+    size(bytes);
+    if (int code = faultpoints::beforeReserve(fd_, bytes, offset, length).code; code != kDosOk) return code;
+  }
+  int rc;
+  do {
+    rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    // A file system that cannot set room aside (or a file it cannot be done for) leaves it to the writes.
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == ENODEV || errno == ESPIPE) return kDosOk;
+    return dosResultFromErrno(errno, kDosWriteFault);
+  }
+  if (faultpoints::active()) faultpoints::grew(fd_, offset + length);
+  return kDosOk;
 }
 
 static int setLock(int fd, short type, uint64_t offset, uint64_t length) {

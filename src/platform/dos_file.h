@@ -9,6 +9,11 @@
 // matches without regard to case is the one opened (or erased, or renamed). A file is created under
 // exactly the name given.
 //
+// Reservations (reserve) set room aside on the disk for bytes past the end of the file without changing
+// its size (fallocate with FALLOC_FL_KEEP_SIZE), so an update can find out that the disk is full before
+// it changes a byte. Test hooks can make writes, commits, truncations and reservations fail
+// (write_faults.h).
+//
 // Mapped reads (opt-in, setMappedReads): reads are copied from a shared read-only mapping of the file
 // instead of a system call each. Shared file pages are the page cache itself, so another process's write
 // is seen by the next read exactly as with pread. The mapping covers the file size last seen; a read
@@ -70,6 +75,10 @@ class DosFile {
   int size(uint64_t& bytes);
   int truncate(uint64_t length);
   int commit();  // forces the data to disk: 0, or 2 when the commit failed
+  // Makes the file system hold room for [offset, offset + length) without changing the file's size, so
+  // a later write there cannot find the disk full: 0, or 101 when the disk is full. A file system that
+  // cannot reserve answers 0 too (its writes find out).
+  int reserve(uint64_t offset, uint64_t length);
 
   // Serve reads from a shared mapping of the file (see above); kept across open and close.
   void setMappedReads(bool on);
@@ -83,6 +92,7 @@ class DosFile {
 
  private:
   int createWith(const std::string& path, uint8_t openMode, int createFlags);
+  int writeAtUnchecked(uint64_t offset, const char* in, size_t count, size_t& transferred);
   bool readMapped(uint64_t offset, void* buffer, size_t count);
   bool hotWindow(uint64_t offset, size_t count);
   void unmap();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace {
@@ -76,7 +78,18 @@ KeyStroke keyForCharacter(uint8_t ch) {
   if (ch >= 'A' && ch <= 'Z') return KeyStroke{kLetterScan[ch - 'A'], ch};
   if (ch >= 1 && ch <= 26) return KeyStroke{kLetterScan[ch - 1], ch};  // Ctrl+letter
   if (ch >= 32 && ch < 127) return KeyStroke{punctuationScan(ch), ch};
+  if (ch == 127) return KeyStroke{0, ch};
+  return KeyStroke{0, cp437ToUnicode(ch)};
+}
+
+KeyStroke keyForUnicode(char32_t ch) {
+  if (ch < 128) return keyForCharacter(static_cast<uint8_t>(ch));
   return KeyStroke{0, ch};
+}
+
+uint8_t KeyStroke::cp437() const {
+  if (ch < 128) return static_cast<uint8_t>(ch);
+  return cp437ByteOf(ch).value_or(0);
 }
 
 bool keyWithModifiers(BaseKey base, uint8_t modifiers, KeyStroke& out) {

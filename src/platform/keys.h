@@ -1,7 +1,7 @@
-// Keys as the PC BIOS keyboard service delivers them: a scan code and a character code, 0 for the
-// character of an extended key (function keys, cursor keys). DOS-style reading hands an extended key
-// over as 0 followed by its scan code; the BIOS-style reading as scan code x 256 + character code.
-// Every back end produces KeyStrokes, so the screens see the same codes wherever the key came from.
+// Keys as the screens see them, whichever back end they came from: a scan code as the PC keyboard names
+// its keys, and the character typed (Unicode), 0 for an extended key (function keys, cursor keys). A
+// change of the window's size arrives among the keys as one more event, so a screen waiting for a key
+// can draw itself again at the new size.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,15 @@ namespace platform {
 
 struct KeyStroke {
   uint8_t scan = 0;
-  uint8_t ch = 0;
+  char32_t ch = 0;
 
   bool extended() const { return ch == 0; }
-  uint16_t biosCode() const { return static_cast<uint16_t>(scan << 8 | ch); }
+  // The window changed its size (the console's screen has the new size already).
+  bool resized() const;
+  // The character as a code page 437 byte: control codes as they are, 0 when the code page lacks it.
+  uint8_t cp437() const;
+  // As the BIOS reports it: scan code x 256 + the code page 437 character code.
+  uint16_t biosCode() const { return static_cast<uint16_t>(scan << 8 | cp437()); }
   friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
 
@@ -43,6 +48,7 @@ constexpr uint8_t kCtrlHome = 0x77;
 constexpr uint8_t kCtrlPgUp = 0x84;
 constexpr uint8_t kF11 = 0x85;
 constexpr uint8_t kF12 = 0x86;
+constexpr uint8_t kResize = 0xFF;  // no key: the window's size changed
 }  // namespace scan
 
 constexpr KeyStroke extendedKey(uint8_t scanCode) { return KeyStroke{scanCode, 0}; }
@@ -70,12 +76,18 @@ constexpr KeyStroke kCtrlPgDn = extendedKey(scan::kCtrlPgDn);
 constexpr KeyStroke functionKey(int n) {  // 1..10
   return extendedKey(static_cast<uint8_t>(scan::kF1 + n - 1));
 }
+constexpr KeyStroke kResize = extendedKey(scan::kResize);
 }  // namespace key
+
+inline bool KeyStroke::resized() const { return *this == key::kResize; }
 
 // The key that types code page 437 character `ch` on a US keyboard (control codes are the Ctrl+letter
 // keys; Enter, Tab, Backspace and Escape get their own scan codes; characters without a key get 0;
-// NUL is Ctrl-2, an extended key).
+// NUL is Ctrl-2, an extended key). The stroke carries the character as Unicode.
 KeyStroke keyForCharacter(uint8_t ch);
+// The key that types Unicode character `ch` (ASCII as keyForCharacter; any other character without a
+// scan code).
+KeyStroke keyForUnicode(char32_t ch);
 
 // Keys a terminal reports with modifiers, in the terms of the DOS codes.
 enum class BaseKey : uint8_t {

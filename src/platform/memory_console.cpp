@@ -1,17 +1,24 @@
 #include "platform/memory_console.h"
 
+#include "platform/utf8.h"
+
 namespace platform {
 
 void MemoryConsole::typeText(std::string_view text) {
-  for (char c : text) keys_.push_back(keyForCharacter(static_cast<uint8_t>(c)));
+  for (char c : text) pushKey(keyForCharacter(static_cast<uint8_t>(c)));
+}
+
+void MemoryConsole::typeUtf8(std::string_view text) {
+  for (char32_t c : fromUtf8(text)) pushKey(keyForUnicode(c));
 }
 
 KeyStroke MemoryConsole::readKeyStroke() {
   if (observer_) observer_();
   if (keys_.empty()) throw ScriptExhausted();
-  KeyStroke k = keys_.front();
+  Scripted next = keys_.front();
   keys_.pop_front();
-  return k;
+  if (next.key.resized()) screen_.resize(next.columns, next.lines);
+  return next.key;
 }
 
 void MemoryConsole::sound(int hertz) {

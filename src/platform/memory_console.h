@@ -28,10 +28,19 @@ class MemoryConsole : public Console {
     int milliseconds = 0;
   };
 
-  void pushKey(KeyStroke k) { keys_.push_back(k); }
-  void pushKeys(std::initializer_list<KeyStroke> keys) { keys_.insert(keys_.end(), keys); }
+  void pushKey(KeyStroke k) { keys_.push_back({k, 0, 0}); }
+  void pushKeys(std::initializer_list<KeyStroke> keys) {
+    for (KeyStroke k : keys) pushKey(k);
+  }
   // Queues the keys that type these code page 437 characters.
   void typeText(std::string_view text);
+  // Queues the keys that type these characters (UTF-8).
+  void typeUtf8(std::string_view text);
+  // Queues a change of the window's size: read in its turn, it gives the screen that size and answers
+  // key::kResize.
+  void pushResize(int columns, int lines) { keys_.push_back({key::kResize, columns, lines}); }
+  // The window's size, at once.
+  void resize(int columns, int lines) { screen_.resize(columns, lines); }
   size_t pendingKeys() const { return keys_.size(); }
   // Called at every key read, before the key is taken: the screen as the user sees it while the program
   // waits (a highlight, say).
@@ -46,17 +55,23 @@ class MemoryConsole : public Console {
   const std::vector<Tone>& tones() const { return tones_; }
 
   // Reading back, in screen coordinates (1-based).
-  std::string text(int line, int column = 1, int count = kScreenColumns) const {
-    return screen_.text(line, column, count);
+  std::string text(int line, int column = 1, int count = -1) const { return screen_.text(line, column, count); }
+  std::string utf8Text(int line, int column = 1, int count = -1) const {
+    return screen_.utf8Text(line, column, count);
   }
-  uint8_t charAt(int column, int line) const { return screen_.cell(column, line).ch; }
+  // The cell's character as a code page 437 byte ("?" when the code page lacks it).
+  uint8_t charAt(int column, int line) const { return static_cast<uint8_t>(screen_.text(line, column, 1)[0]); }
   int foregroundAt(int column, int line) const { return screen_.cell(column, line).attr & 0x0F; }
   int backgroundAt(int column, int line) const { return (screen_.cell(column, line).attr >> 4) & 0x07; }
   int cursorX() const { return screen_.cursorScreenColumn(); }
   int cursorY() const { return screen_.cursorScreenLine(); }
 
  private:
-  std::deque<KeyStroke> keys_;
+  struct Scripted {
+    KeyStroke key;
+    int columns, lines;  // of a resize
+  };
+  std::deque<Scripted> keys_;
   std::function<void()> observer_;
   std::vector<Tone> tones_;
   bool soundOn_ = false;

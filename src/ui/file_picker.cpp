@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/dir_search.h"
 #include "platform/dos_file.h"
 #include "platform/drives.h"
+#include "platform/file_names.h"
+#include "ui/colours.h"
+#include "ui/help_screen.h"
 #include "ui/menu.h"
 #include "ui/name_list.h"
+#include "ui/name_text.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 
 namespace dbf {
 
@@ -19,7 +23,21 @@ namespace {
 // and the most a paged-list item can hold.
 constexpr int kNameWidth = kMaxItemWidth;
 
+namespace key = platform::key;
+
 const std::string kDirPrompt = "Dir = ";
+const std::string kMarkHint = " Space: keep  Enter: order ";
+
+// The frame: 30 columns at 80 (as wide as names of 27 characters need), wider on wider screens; from line
+// 3 down to five lines above the bottom (the main screen's menu bar stays visible).
+constexpr int kNarrowest = 30;
+constexpr int kWidest = 64;
+constexpr int kTopLine = 3;
+constexpr int kLinesBelow = 5;
+constexpr int kFewestLines = 8;  // frame, a few names, the "more" and "Dir = " lines
+
+// The dialog's own actions, after the list's.
+enum DialogAction : int { kGoToName = 100, kMark, kHelp };
 
 void refuse() { beep(kBeepMilliseconds, kBeepHertz); }
 
@@ -49,22 +67,72 @@ std::string withoutTableExtension(const std::string& path) {
   return ext == ".dbf" || ext == ".ndx" ? path.substr(0, path.size() - 4) : path;
 }
 
+FilePicker::Frame FilePicker::frame() {
+  const int columns = platform::screenColumns();
+  const int lines = platform::screenLines();
+  const int width = std::clamp(columns * 3 / 8, kNarrowest, kWidest);
+  const int left = std::max((columns - width + 1) / 2, 1);  // 25 at 80 columns, as the dialog always was
+  return Frame{left, kTopLine, left + width - 1, std::max(lines - kLinesBelow, kTopLine + kFewestLines - 1)};
+}
+
+const KeyTable& FilePicker::keys(bool withMarks) {
+  auto build = [](bool marks) {
+    std::vector<KeyBinding> bindings = PickList::keys().bindings();
+    bindings.push_back({kGoToName, {}, "Go to a name", "type its first letters"});
+    if (marks) bindings.push_back({kMark, {platform::keyForCharacter(' ')}, "Keep / do not keep", "Space"});
+    bindings.push_back({kHelp, {key::functionKey(1)}, "Help", "F1, Alt+1"});
+    return KeyTable(std::move(bindings));
+  };
+  static const KeyTable plain = build(false);
+  static const KeyTable marking = build(true);
+  return withMarks ? marking : plain;
+}
+
 std::string FilePicker::selectFile(const std::string& dir, const std::string& mask, bool offerDirs) {
-  platform::setWindow(kLeft, kTop, kRight, kBottom);
-  setColours(0, 14, 2, 15, 2);
-  useNormalColours();
-  platform::clearWindow();
-  drawBox("Select File");
-  std::string answer = pickFile(dir, mask, offerDirs);
+  withDirs = offerDirs;
+  std::string answer = pickFile(dir, mask);
   return answer == "-" || answer.empty() ? answer : withoutTableExtension(answer);
 }
 
-std::string FilePicker::pickFile(const std::string& dir, const std::string& mask, bool offerDirs) {
-  withDirs = offerDirs;
+void FilePicker::offerMarks(const std::vector<std::string>& marked) {
+  marking_ = true;
+  startMarks_ = marked;
+}
+
+void FilePicker::draw() {
+  const Frame f = frame();
+  platform::setWindow(f.left, f.top, f.right, f.bottom);
+  usePreset(colours::kDialog);
+  platform::clearWindow();
+  drawBox("Select File");
+  const int width = f.right - f.left - 1;  // inside the frame
+  const int height = f.bottom - f.top - 1;
+  if (marking_) {
+    // The keys of marking, on the frame's bottom line.
+    const std::string hint = kMarkHint.substr(0, static_cast<size_t>(std::max(width, 0)));
+    platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+    platform::moveCursor(f.left + 1 + (width - static_cast<int>(hint.size())) / 2, f.bottom);
+    useAccentColours();
+    platform::writeText(hint);
+    useNormalColours();
+  }
+  platform::setWindow(f.left + 1, f.top + 1, f.right - 1, f.bottom - 1);
+  drawDirectoryLine(width, height);
+  // The list has the lines above the "Dir = " line.
+  if (noFiles_) {
+    platform::setWindow(f.left + 1, f.top + 1, f.right - 1, f.bottom - 2);
+    platform::moveCursor(2, 2);
+    platform::writeText("No Files");
+  } else if (pickList_) {
+    pickList_->place(f.left + 1, f.top + 1, f.right - 1, f.bottom - 2);
+    pickList_->draw();
+  }
+}
+
+std::string FilePicker::pickFile(const std::string& dir, const std::string& mask) {
   chosenPath_.clear();
+  markedPaths_.clear();
   platform::DriveService& drives = platform::drives();
-  const int x1 = platform::windowLeft(), y1 = platform::windowTop();
-  const int x2 = platform::windowRight(), y2 = platform::windowBottom();
 
   const int homeDrive = drives.currentDrive();
   const std::string home = drives.currentDirectory();
@@ -73,49 +141,44 @@ std::string FilePicker::pickFile(const std::string& dir, const std::string& mask
   cur = drives.currentDirectory();
   driveHome_ = cur;
 
+  ViewScope view([this] { draw(); });
   std::string answer;
   int32_t startPosition = 1;
   bool walking = true;
   while (walking) {
     walking = false;
     if (cur.empty() || cur.back() != '/') cur += '/';
-    drawDirectoryLine(x1, y2 - y1 + 1, x2);
-    platform::setWindow(x1, y1, x2, y2 - 1);
-    // The list draws only the lines it has items for: the last directory's names must not stay.
-    useNormalColours();
-    platform::clearWindow();
     listDirectory(cur + mask);
     if (total == 0) {
-      platform::moveCursor(2, 2);
-      platform::writeText("No Files");
-      waitKey();
+      noFiles_ = true;
+      draw();
+      nextKey();  // any key
+      noFiles_ = false;
       answer = "-";
     } else {
-      PickListHooks hooks;
+      PickList::Hooks hooks;
       hooks.showItem = [this](const ListEntry& item, int32_t position, int width) {
         return shownItem(item, position, width);
       };
-      hooks.takeKey = [this](int32_t highlighted) -> int32_t {
-        if (extendedKey || !TypeAhead::takesKey(lastKey)) {
-          typeAhead.reset();
-          return 0;
-        }
-        return typeAhead.type(*list, lastKey, highlighted, clockMilliseconds());
-      };
-      int32_t position = startPosition;
+      hooks.takeKey = [this](platform::KeyStroke k, int32_t highlighted) { return takeKey(k, highlighted); };
+      if (marking_) hooks.marked = [this](int32_t position) { return isMarked(position); };
+      pickList_ = std::make_unique<PickList>(*list, startPosition, std::move(hooks));
       startPosition = 1;
-      if (const ListEntry* chosen = pickList(*list, position, hooks)) {
-        const std::string name = chosen->text();
-        if (position <= fileCount) {
+      draw();
+      const Choice choice = pickList_->run();
+      pickList_.reset();
+      if (choice.chosen) {
+        const std::string name = list->getItem(choice.position)->text();
+        if (choice.position <= fileCount) {
           answer = cur + name;
+          collectMarkedPaths();
         } else {
           // A directory or drive: list it next, or list this one again with the same entry highlighted.
-          if (!enter(position, name)) startPosition = position;
+          if (!enter(choice.position, name)) startPosition = choice.position;
           walking = true;
         }
       }
     }
-    platform::setWindow(x1, y1, x2, y2);
     list.reset();
   }
 
@@ -123,6 +186,55 @@ std::string FilePicker::pickFile(const std::string& dir, const std::string& mask
   drives.changeDirectory(home);
   if (answer != "-") chosenPath_ = answer;
   return answer;
+}
+
+int32_t FilePicker::takeKey(platform::KeyStroke k, int32_t highlighted) {
+  const std::optional<int> action = keys(marking_).actionFor(k);
+  if (action == kHelp) {
+    showDialogHelp();
+    return highlighted;
+  }
+  if (action == kMark) {
+    typeAhead.reset();
+    return flipMark(highlighted) ? highlighted : 0;  // a directory or drive: the list beeps
+  }
+  if (k.extended() || !TypeAhead::takesKey(k.ch)) {
+    typeAhead.reset();
+    return 0;
+  }
+  return typeAhead.type(*list, k.ch, highlighted, clockMilliseconds());
+}
+
+void FilePicker::showDialogHelp() {
+  platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+  usePreset(colours::kMain);
+  showHelp(keys(marking_));
+  redrawViews();  // what the help covered: the screens under the dialog, and the dialog itself
+}
+
+bool FilePicker::flipMark(int32_t highlighted) {
+  if (highlighted < 1 || highlighted > fileCount) return false;
+  if (!markedPositions_.erase(highlighted)) markedPositions_.insert(highlighted);
+  return true;
+}
+
+void FilePicker::markStartingFiles(const std::string& folder) {
+  markedPositions_.clear();
+  if (!marking_ || startMarks_.empty()) return;
+  for (int32_t position = 1; position <= fileCount; ++position) {
+    const std::string path = folder + list->getItem(position)->text();
+    for (const std::string& mark : startMarks_) {
+      if (path == mark || platform::sameFile(path, mark)) {
+        markedPositions_.insert(position);
+        break;
+      }
+    }
+  }
+}
+
+void FilePicker::collectMarkedPaths() {
+  markedPaths_.clear();
+  for (int32_t position : markedPositions_) markedPaths_.push_back(cur + list->getItem(position)->text());
 }
 
 bool FilePicker::enter(int32_t position, const std::string& name) {
@@ -146,11 +258,13 @@ bool FilePicker::enter(int32_t position, const std::string& name) {
   return true;
 }
 
-void FilePicker::drawDirectoryLine(int left, int line, int right) {
-  // Columns 2 to W - 1: writing the window's bottom-right cell would scroll it.
-  const int room = (right - left + 1) - 2 - static_cast<int>(kDirPrompt.size());
+void FilePicker::drawDirectoryLine(int width, int line) {
+  // Columns 2 to W - 1: writing the window's bottom-right cell would scroll it. A long path is cut in
+  // the middle, with a mark, so that both where it starts and the folder's own name show.
+  const int room = width - 2 - static_cast<int>(kDirPrompt.size());
   platform::moveCursor(2, line);
-  platform::writeText(kDirPrompt + screenTail(cur, room));
+  platform::writeText(kDirPrompt);
+  platform::writeUnicode(pathText(cur, room));
   platform::clearToEndOfLine();
 }
 
@@ -218,19 +332,15 @@ void FilePicker::listDirectory(const std::string& searchText) {
     }
   }
   total = list->itemCount();
+  markStartingFiles(slash == std::string::npos ? std::string() : searchText.substr(0, slash + 1));
   typeAhead.setRuns({{1, fileCount}, {fileCount + parentEntries_ + 1, dirEnd}});
   typeAhead.reset();
 }
 
-std::string FilePicker::shownItem(const ListEntry& item, int32_t position, int width) const {
-  const size_t room = static_cast<size_t>(std::max(width, 0));
-  std::string shown = platform::utf8ToCp437(item.text());
-  if (position > fileCount && position <= dirEnd && room > 0) {
-    if (shown.size() + 1 > room) shown.resize(room - 1);
-    shown += '/';
-  }
-  shown.resize(room, ' ');
-  return shown;
+std::u32string FilePicker::shownItem(const ListEntry& item, int32_t position, int width) const {
+  if (position > fileCount && position <= dirEnd && width > 0)
+    return cutInMiddle(nameText(item.text()), width - 1) + U'/';
+  return cutInMiddle(nameText(item.text()), width);
 }
 
 }  // namespace dbf

@@ -1,12 +1,16 @@
-// The help screen of the record form and of Browse: the window cleared, "The following commands are
-// available:" at column 22 of `titleLine`, and below it, after an empty line, each of `lines` indented by
-// 25 spaces; any key ends it, and the window is cleared again for the caller to redraw.
+// The help screen of every screen: the keys of its key table, under "The following commands are
+// available:", centred in the current window. Any key ends it; a change of the window's size draws it
+// again. The window is cleared before and after, for the caller to draw itself again.
 #pragma once
 
-#include <span>
+#include <string>
+#include <vector>
+
+#include "ui/key_table.h"
 
 namespace dbf {
 
-void showHelpScreen(int titleLine, std::span<const char* const> lines);
+void showHelp(const KeyTable& keys);
+void showHelpLines(const std::vector<std::string>& lines);
 
 }  // namespace dbf

@@ -10,6 +10,9 @@ namespace dbf {
 
 namespace {
 
+namespace key = platform::key;
+using platform::KeyStroke;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The template of a date text: its digits blanked, its separators kept.
@@ -22,162 +25,167 @@ std::string blankTemplate(const std::string& text) {
 
 void refuse() { beep(kBeepMilliseconds, kBeepHertz); }
 
-}  // namespace
+// The moving keys, which end every input: the caller decides where they lead.
+const KeyStroke kMovingKeys[] = {key::kShiftTab, key::kUp, key::kDown, key::kPgUp, key::kPgDn, key::kCtrlHome,
+                                 key::kCtrlEnd};
 
-std::string LineEditor::lineInput(const std::string& initial, int x, int y, int width) {
-  initial_ = initial.substr(0, kMaxTextLength);
-  text_ = initial_;
-  x_ = x;
-  y_ = y;
-  width_ = std::clamp(width, 1, kMaxTextLength);
-  position_ = 1;
-  scroll_ = 0;
-  inputInsertMode = !templateMode;
-  inputEscaped = false;
-  textEdited = false;
-  firstKey_ = true;
-  if (isSeparatorAt(position_)) stepOverSeparator(1);
-
-  do {
-    draw();
-    getKey();
-  } while (handleKey());
-
-  editExitKeys.clear();
-  controlExitKeys.clear();
-  return inputEscaped ? initial_ : text_;
+std::string codePage437(char32_t ch) {
+  const uint8_t byte = platform::keyForUnicode(ch).cp437();
+  return byte >= 32 ? std::string(1, static_cast<char>(byte)) : std::string();
 }
 
-bool LineEditor::handleKey() {
+}  // namespace
+
+LineInputResult LineEditor::run(const LineInput& input) {
+  in_ = input;
+  in_.text = input.text.substr(0, kMaxTextLength);
+  in_.width = std::clamp(input.width, 1, kMaxTextLength);
+  if (!in_.encode) in_.encode = codePage437;
+  out_ = LineInputResult{};
+  out_.insertMode = !in_.templateMode;
+  text_ = in_.text;
+  position_ = 1;
+  scroll_ = 0;
+  firstKey_ = !in_.continueText;
+  if (in_.continueText) position_ = std::min(static_cast<int>(text_.size()) + 1, in_.width);
+  if (isSeparatorAt(position_)) stepOverSeparator(1);
+
+  running_ = true;
+  try {
+    do {
+      draw();
+    } while (handleKey(nextKey()));
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
+  out_.text = out_.escaped ? in_.text : text_;
+  return out_;
+}
+
+bool LineEditor::isExitKey(KeyStroke k) const {
+  return std::find(in_.exitKeys.begin(), in_.exitKeys.end(), k) != in_.exitKeys.end();
+}
+
+bool LineEditor::handleKey(KeyStroke k) {
+  out_.key = k;
   bool goOn = true;
-  const bool editingKey = extendedKey || lastKey < 32;
-  if (editingKey) {
-    goOn = handleEditingKey();
-  } else if (templateMode && !isDigit(static_cast<char>(lastKey))) {
+  if (isExitKey(k)) {
+    goOn = false;
+  } else if (k.extended() || k.ch < 32 || k.ch == 0x7F) {
+    goOn = handleEditingKey(k);
+  } else if (in_.templateMode && !(k.ch >= '0' && k.ch <= '9')) {
     refuse();
+  } else if (std::string bytes = in_.encode(k.ch); bytes.empty()) {
+    refuse();  // the text cannot hold this character
   } else {
-    typeCharacter(static_cast<char>(lastKey));
+    typeText(bytes);
   }
   firstKey_ = false;
   if (!goOn) return false;
 
-  if (static_cast<int>(text_.size()) > width_) {
-    refuse();
-    text_.pop_back();
-    position_ = std::max(position_ - 1, 1);
-  }
-  if (position_ > width_) {
-    if (holdAtEnd || (extendedKey && lastKey == kKeyEnd)) {
-      position_ = width_;
+  if (position_ > in_.width) {
+    if (in_.holdAtEnd || k == key::kEnd) {
+      position_ = in_.width;
     } else {
-      return false;  // typing (or moving) past the end of the field ends the input as Enter does
+      out_.key = key::kEnter;  // typing (or moving) past the end of the field ends the input as Enter does
+      return false;
     }
   }
   return true;
 }
 
 // Answers false when the key ends the input.
-bool LineEditor::handleEditingKey() {
-  const uint8_t k = lastKey;
+bool LineEditor::handleEditingKey(KeyStroke k) {
   const int length = static_cast<int>(text_.size());
-  if (extendedKey) {
-    if (editExitKeys.find(static_cast<char>(k)) != std::string::npos) return false;
-    switch (k) {
-      case kKeyHome:
-        position_ = 1;
-        if (isSeparatorAt(position_)) stepOverSeparator(1);
-        return true;
-      case kKeyEnd:
-        position_ = length + 1;
-        return true;
-      case kKeyIns:
-        if (templateMode) refuse();
-        else inputInsertMode = !inputInsertMode;
-        return true;
-      case kKeyLeft:
-        if (position_ > 1) {
-          --position_;
-          if (isSeparatorAt(position_)) stepOverSeparator(-1);
-        }
-        return true;
-      case kKeyRight:
-        if (position_ <= length) {
-          ++position_;
-          if (isSeparatorAt(position_)) stepOverSeparator(1);
-        }
-        return true;
-      case kKeyDel:
-        if (templateMode) {
-          refuse();
-        } else if (position_ <= length) {
-          text_.erase(static_cast<size_t>(position_ - 1), 1);
-          textEdited = true;
-        }
-        return true;
-      case kKeyShiftTab:
-      case kKeyUp:
-      case kKeyDown:
-      case kKeyPgUp:
-      case kKeyPgDn:
-      case kKeyCtrlEnd:
-      case kKeyCtrlHome:
-        return false;
-      default:
-        refuse();
-        return true;
-    }
-  }
-  if (controlExitKeys.find(static_cast<char>(k)) != std::string::npos) return false;
-  switch (k) {
-    case kKeyEnter:
-    case kKeyTab:
-      return false;
-    case kKeyEscape:
-      escapedText = text_;
-      text_.clear();
-      inputEscaped = true;
-      return false;
-    case kKeyBackspace:
-      textEdited = true;
-      if (templateMode) {
-        if (position_ <= length && isDigit(text_[static_cast<size_t>(position_ - 1)]))
-          text_[static_cast<size_t>(position_ - 1)] = ' ';
-        if (position_ > 1) --position_;
-        if (isSeparatorAt(position_) && position_ > 1) --position_;
-      } else if (position_ > 1) {
-        text_.erase(static_cast<size_t>(position_ - 2), 1);
+  if (k.extended()) {
+    if (std::find(std::begin(kMovingKeys), std::end(kMovingKeys), k) != std::end(kMovingKeys)) return false;
+    if (k == key::kHome) {
+      position_ = 1;
+      if (isSeparatorAt(position_)) stepOverSeparator(1);
+    } else if (k == key::kEnd) {
+      position_ = length + 1;
+    } else if (k == key::kIns) {
+      if (in_.templateMode) refuse();
+      else out_.insertMode = !out_.insertMode;
+    } else if (k == key::kLeft) {
+      if (position_ > 1) {
         --position_;
+        if (isSeparatorAt(position_)) stepOverSeparator(-1);
       }
-      return true;
-    default:
+    } else if (k == key::kRight) {
+      if (position_ <= length) {
+        ++position_;
+        if (isSeparatorAt(position_)) stepOverSeparator(1);
+      }
+    } else if (k == key::kDel) {
+      if (in_.templateMode) {
+        refuse();
+      } else if (position_ <= length) {
+        text_.erase(static_cast<size_t>(position_ - 1), 1);
+        out_.edited = true;
+      }
+    } else {
       refuse();
-      return true;
+    }
+    return true;
   }
+  if (k == key::kEnter || k == key::kTab) return false;
+  if (k == key::kEscape) {
+    out_.escapedText = text_;
+    out_.escaped = true;
+    return false;
+  }
+  if (k == key::kBackspace) {
+    out_.edited = true;
+    if (in_.templateMode) {
+      if (position_ <= length && isDigit(text_[static_cast<size_t>(position_ - 1)]))
+        text_[static_cast<size_t>(position_ - 1)] = ' ';
+      if (position_ > 1) --position_;
+      if (isSeparatorAt(position_) && position_ > 1) --position_;
+    } else if (position_ > 1) {
+      text_.erase(static_cast<size_t>(position_ - 2), 1);
+      --position_;
+    }
+    return true;
+  }
+  refuse();
+  return true;
 }
 
-void LineEditor::typeCharacter(char c) {
-  if (firstKey_) text_ = templateMode ? blankTemplate(initial_) : std::string();
+void LineEditor::typeText(const std::string& bytes) {
+  if (firstKey_) text_ = in_.templateMode ? blankTemplate(in_.text) : std::string();
   if (isSeparatorAt(position_)) stepOverSeparator(1);
   const size_t at = static_cast<size_t>(position_ - 1);
-  if (inputInsertMode) {
-    if (static_cast<int>(text_.size()) >= kMaxTextLength) {
+  const size_t n = bytes.size();
+  const size_t width = static_cast<size_t>(in_.width);
+  if (out_.insertMode && width > 1) {  // a one-letter answer is typed over
+    std::string next = text_;
+    next.insert(std::min(at, next.size()), bytes);
+    // A full field: only blanks at its end can give way, never a character the user sees.
+    while (next.size() > width && next.back() == ' ' && next.size() > at + n) next.pop_back();
+    if (next.size() > width) {
       refuse();
       return;
     }
-    text_.insert(std::min(at, text_.size()), 1, c);
-  } else if (at >= text_.size()) {
-    text_.push_back(c);
+    text_ = std::move(next);
   } else {
-    text_[at] = c;
+    if (at + n > width) {
+      refuse();
+      return;
+    }
+    if (text_.size() < at + n) text_.resize(at + n, ' ');
+    text_.replace(at, n, bytes);
   }
-  textEdited = true;
-  ++position_;
+  out_.edited = true;
+  position_ += static_cast<int>(n);
   if (isSeparatorAt(position_)) ++position_;
 }
 
 bool LineEditor::isSeparatorAt(int position) const {
-  if (!templateMode || position < 1 || position > static_cast<int>(initial_.size())) return false;
-  const char c = initial_[static_cast<size_t>(position - 1)];
+  if (!in_.templateMode || position < 1 || position > static_cast<int>(in_.text.size())) return false;
+  const char c = in_.text[static_cast<size_t>(position - 1)];
   return c != ' ' && !isDigit(c);
 }
 
@@ -192,18 +200,26 @@ void LineEditor::stepOverSeparator(int direction) {
   position_ = p;
 }
 
-int LineEditor::shownWidth() const { return viewWidth > 0 ? std::min(width_, viewWidth) : width_; }
+int LineEditor::shownWidth() const {
+  return in_.viewWidth > 0 ? std::min(in_.width, in_.viewWidth) : in_.width;
+}
+
+void LineEditor::moveTo(int x, int y, int viewWidth) {
+  in_.x = x;
+  in_.y = y;
+  in_.viewWidth = viewWidth;
+}
 
 void LineEditor::draw() {
   const int view = shownWidth();
-  const int cursor = std::clamp(position_, 1, width_) - 1;  // 0-based
+  const int cursor = std::clamp(position_, 1, in_.width) - 1;  // 0-based
   if (cursor < scroll_) scroll_ = cursor;
   if (cursor >= scroll_ + view) scroll_ = cursor - view + 1;
   std::string shown = text_;
-  shown.resize(static_cast<size_t>(std::max(width_, static_cast<int>(shown.size()))), ' ');
-  platform::moveCursor(x_, y_);
+  shown.resize(static_cast<size_t>(std::max(in_.width, static_cast<int>(shown.size()))), ' ');
+  platform::moveCursor(in_.x, in_.y);
   platform::writeText(std::string_view(shown).substr(static_cast<size_t>(scroll_), static_cast<size_t>(view)));
-  platform::moveCursor(x_ + cursor - scroll_, y_);
+  platform::moveCursor(in_.x + cursor - scroll_, in_.y);
 }
 
 }  // namespace dbf

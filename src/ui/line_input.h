@@ -1,11 +1,14 @@
 // LineEditor: edits one line of text in place on the screen, the input under every field of the record
-// form and under its small questions (" Save before exit? ", "  Edit ? ").
+// form and under its small questions (" Save before exit? ", "  Edit ? ", "Find: ").
 //
 // The text is shown padded with blanks to a fixed width; the user types with insert or overwrite, moves
-// with the cursor keys, deletes, and leaves with Enter or with one of the moving keys (Tab, Shift-Tab, Up,
-// Down, PgUp, PgDn, Ctrl-Home, Ctrl-End, and the codes the caller lists in editExitKeys), so that the
-// caller can tell from lastKey which key ended the input. The first character typed replaces the whole
-// text. Typing past the last position ends the input too, unless holdAtEnd is set.
+// with the cursor keys, deletes, and leaves with Enter, Tab, Escape or one of the moving keys (Shift-Tab,
+// Up, Down, PgUp, PgDn, Ctrl-Home, Ctrl-End), or one of the keys the caller lists; the result says which
+// key it was. The first character typed replaces the whole text (unless the input goes on from a text
+// refused before). Typing past the last position ends the input too, as Enter does, unless holdAtEnd is
+// set. In insert mode a full field takes no more characters (a blank at its end makes room): the key
+// beeps and nothing moves, so nothing typed or shown is ever reordered or dropped; a one-letter answer is
+// typed over.
 //
 // Template mode (dates): the text is a template; a space or a digit is a place for a digit, any other
 // character a separator. Only digits can be typed, the cursor never rests on a separator (typing and the
@@ -13,57 +16,75 @@
 // steps back.
 //
 // A text wider than the room on its line (viewWidth) scrolls sideways within that room, keeping the
-// cursor in view; nothing is written past it. Every key the editor refuses beeps.
+// cursor in view; nothing is written past it. Every key the editor refuses beeps. Typed characters
+// become the text's bytes through `encode` (code page 437 when none is given); one it cannot hold beeps.
 //
-// Ownership: whoever runs inputs owns one LineEditor (the record form owns one); its options stay as
-// the owner set them, except editExitKeys, which each input consumes. Results describe the last input.
+// While an input runs, its owner may draw it again (after a change of the window's size): moveTo() gives
+// it its new place and room, draw() shows the text as it stands, the cursor on it.
+//
+// Ownership: whoever runs inputs owns a LineEditor; one input runs at a time.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "platform/keys.h"
 
 namespace dbf {
 
-class LineEditor {
- public:
-  // Edits `initial` at column x, line y of the current window in a field of `width` characters (1 to
-  // 255). Answers the edit text, or `initial` when the input was left with Escape. lastKey and
-  // extendedKey hold the key that ended the input (its own code: F10 stays 68 although it ended the input
-  // as Enter does). The text is drawn in the colours in force; the caller redraws it afterwards.
-  std::string lineInput(const std::string& initial, int x, int y, int width);
-
-  // --- Options, set by the caller before lineInput ---
-  // Codes of extended keys that end the input as Enter does (the form lists F1, F9 and F10: ";CD").
-  // Emptied when lineInput returns.
-  std::string editExitKeys;
-  // Ordinary control characters (below 32) that end the input as Enter does (the form lists Ctrl+F).
-  // Emptied when lineInput returns.
-  std::string controlExitKeys;
+struct LineInput {
+  std::string text;  // the text to edit
+  int x = 1, y = 1;  // where it starts, in the current window
+  int width = 1;     // characters it may hold (1 to 255)
+  int viewWidth = 0;  // columns it may take on its line; 0 or more than the width: all of it
   bool templateMode = false;  // a date template: digits only, separators kept
   bool holdAtEnd = true;      // typing past the last position keeps the cursor there instead of ending
-  int viewWidth = 0;          // columns the field may take on its line; 0 or more than the width: all of it
+  // The input goes on from the text: the first key typed does not replace it, and the cursor starts
+  // after its end (a field refused and edited again).
+  bool continueText = false;
+  // Keys that end the input as Enter does, besides its own (the form lists F1, F9, F10 and Ctrl+F).
+  std::vector<platform::KeyStroke> exitKeys;
+  // The bytes a typed character stands for in the text; empty when the text cannot hold it.
+  std::function<std::string(char32_t)> encode;
+};
 
-  // --- Results of the last input ---
-  bool inputEscaped = false;   // left with Escape
-  std::string escapedText;     // on Escape: the edit text as it stood
-  bool inputInsertMode = true; // insert (true) or overwrite; starts as insert except in template mode
-  bool textEdited = false;     // a character was typed or deleted (Escape included)
+struct LineInputResult {
+  std::string text;         // the edit text; the initial text when the input was left with Escape
+  platform::KeyStroke key;  // the key that ended it: Enter when typing past the end did
+  bool escaped = false;     // left with Escape
+  std::string escapedText;  // on Escape: the edit text as it stood
+  bool edited = false;      // a character was typed or deleted (Escape included)
+  bool insertMode = true;   // insert (true) or overwrite when it ended
+};
+
+class LineEditor {
+ public:
+  LineInputResult run(const LineInput& input);
+
+  // While run() is in progress (from a view's drawing): the input's new place and room, and its text,
+  // drawn as it stands with the cursor on it.
+  void moveTo(int x, int y, int viewWidth);
+  void draw();
+  bool running() const { return running_; }
 
  private:
-  // One key already read into lastKey; false when it ends the input.
-  bool handleKey();
-  bool handleEditingKey();
-  void typeCharacter(char c);
-  void draw();
+  // One key; false when it ends the input.
+  bool handleKey(platform::KeyStroke k);
+  bool handleEditingKey(platform::KeyStroke k);
+  void typeText(const std::string& bytes);
   bool isSeparatorAt(int position) const;  // 1-based, in the initial text (template mode)
   void stepOverSeparator(int direction);
   int shownWidth() const;
+  bool isExitKey(platform::KeyStroke k) const;
 
-  std::string initial_;
+  LineInput in_;
+  LineInputResult out_;
   std::string text_;
-  int x_ = 1, y_ = 1, width_ = 1;
   int position_ = 1;  // 1-based cursor position in the text
   int scroll_ = 0;    // characters of the text scrolled off the left edge
   bool firstKey_ = true;
+  bool running_ = false;
 };
 
 }  // namespace dbf

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "ui/colours.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 
 namespace dbf {
 
 namespace {
+
+namespace key = platform::key;
 
 // An item as shown: its text followed by spaces, or cut, to exactly `width` characters. A missing
 // item (outside the list) shows as blanks.
@@ -18,139 +23,245 @@ std::string shownText(const ListEntry* entry, int width) {
   return text;
 }
 
-// Writes `text` highlighted at (column, line), waits for a key with the cursor on it, and writes it
-// again in the normal colours, so no highlight remains while the key is handled.
-void highlightAndGetKey(const std::string& text, int column, int line) {
-  platform::moveCursor(column, line);
-  useSelectColours();
-  platform::writeText(text);
-  platform::moveCursor(column, line);
-  getKey();
-  platform::moveCursor(column, line);
-  useNormalColours();
-  platform::writeText(text);
-}
-
 void refuseKey() { beep(kBeepMilliseconds, kBeepHertz); }
 
 }  // namespace
 
-const ListEntry* menuBar(PagedList& list, int32_t& position) {
-  const int w = list.itemWidth();
-  const int32_t n = list.itemCount();
-  int32_t pos = std::max<int32_t>(std::min(position, n), 1);
-  const ListEntry* chosen = nullptr;
-  do {
-    for (int32_t i = 1; i <= n; ++i) {
-      const ListEntry* e = list.getItem(i == 1 ? kListFirst : kListNext);
-      platform::moveCursor(w * (i - 1) + 1, 1);
-      platform::writeText(shownText(e, w));
-    }
-    chosen = list.getItem(pos);
-    highlightAndGetKey(shownText(chosen, w), w * (pos - 1) + 1, 1);
-    if (extendedKey) {
-      switch (lastKey) {
-        case kKeyHome: pos = 1; break;
-        case kKeyLeft: --pos; break;
-        case kKeyRight: ++pos; break;
-        case kKeyEnd: pos = n; break;
-        default: break;
-      }
-      if (pos > n) pos = 1;
-      if (pos < 1) pos = n;
-    }
-  } while (lastKey != kKeyEnter && lastKey != kKeyEscape);
-  if (lastKey == kKeyEscape) return nullptr;
-  position = pos;
-  return chosen;
+// ---------------------------------------------------------------- menu bar
+
+const KeyTable& MenuBar::keys() {
+  static const KeyTable table{
+      {kFirst, {key::kHome}, "First command", "Home"},
+      {kPrevious, {key::kLeft}, "Previous command", "Left"},
+      {kNext, {key::kRight}, "Next command", "Right"},
+      {kLast, {key::kEnd}, "Last command", "End"},
+      {kChoose, {key::kEnter}, "Carry it out", "Enter"},
+      {kLeave, {key::kEscape}, "Choose nothing", "Escape"},
+  };
+  return table;
 }
 
-const ListEntry* pickList(PagedList& list, int32_t& position, const PickListHooks& hooks) {
-  const int windowWidth = platform::windowRight() - platform::windowLeft() + 1;
-  const int windowHeight = platform::windowBottom() - platform::windowTop() + 1;
-  // Lines 1..H hold items, line H + 1 is the "more" line (a one-line window still gets one item line
-  // rather than a division by zero).
-  const int32_t h = std::max(windowHeight - 1, 1);
-  // Items start in column 2, so at most W - 1 columns are theirs: a wider item would wrap.
-  const int w = std::min(list.itemWidth(), windowWidth - 1);
-  const int32_t n = list.itemCount();
-  auto shown = [&](const ListEntry* e, int32_t itemPosition) {
-    if (!hooks.showItem || e == nullptr) return shownText(e, w);
-    std::string text = hooks.showItem(*e, itemPosition, w);
-    text.resize(static_cast<size_t>(std::max(w, 0)), ' ');
-    return text;
-  };
+void MenuBar::draw(int32_t highlighted) const {
+  const int columns = platform::screenColumns();
+  const int line = platform::screenLines();
+  platform::setWindow(1, line, columns, line);
+  usePreset(colours_);
+  platform::clearWindow();
+  const int w = items_.itemWidth();
+  const int32_t n = items_.itemCount();
+  for (int32_t i = 1; i <= n; ++i) {
+    const ListEntry* e = items_.getItem(i == 1 ? kListFirst : kListNext);
+    if (w * i >= columns) break;  // the line's last cell cannot be written without scrolling it
+    platform::moveCursor(w * (i - 1) + 1, 1);
+    platform::writeText(shownText(e, w));
+  }
+  if (highlighted < 1 || highlighted > n || w * highlighted >= columns) return;
+  const int column = w * (highlighted - 1) + 1;
+  useSelectColours();
+  platform::moveCursor(column, 1);
+  platform::writeText(shownText(items_.getItem(highlighted), w));
+  platform::moveCursor(column, 1);
+  useNormalColours();
+}
 
-  extendedKey = false;
-  int32_t top = (position / h) * h;
-  int32_t sel = position;
-  int32_t drawnTop = 0;
-  int32_t row = 1;
-  bool jumped = false;  // a hook chose the highlight: its row follows from sel
-  const ListEntry* chosen = nullptr;
-  do {
-    if (top + h - 1 > n) top = n - (h - 1);
-    if (top < 1) top = 1;
-    if ((!extendedKey || jumped) && sel <= n) row = sel - top + 1;
-    jumped = false;
-
-    if (top != drawnTop) {
-      drawnTop = top;
-      int32_t item = top;
-      int32_t line = 1;
-      const ListEntry* e = list.getItem(top);
-      while (true) {
-        platform::moveCursor(2, line);
-        platform::writeText(shown(e, item));
-        if (line >= h || item >= n) break;
-        e = list.getItem(kListNext);
-        ++item;
-        ++line;
+Choice MenuBar::run(int32_t start) {
+  const int32_t n = items_.itemCount();
+  int32_t pos = std::max<int32_t>(std::min(start, n), 1);
+  ViewScope view([this] { draw(highlighted_); });
+  for (;;) {
+    highlighted_ = pos;
+    draw(pos);
+    const platform::KeyStroke k = nextKey();
+    highlighted_ = 0;
+    switch (keys().actionFor(k).value_or(0)) {
+      case kFirst: pos = 1; break;
+      case kPrevious: pos = pos > 1 ? pos - 1 : n; break;
+      case kNext: pos = pos < n ? pos + 1 : 1; break;
+      case kLast: pos = n; break;
+      case kChoose: {
+        draw();
+        const ListEntry* chosen = items_.getItem(pos);
+        return Choice{true, pos, chosen != nullptr ? chosen->tag() : 0, k};
       }
-      platform::moveCursor(1, h + 1);
-      if (item < n)
-        platform::writeText(std::string(static_cast<size_t>(std::max((windowWidth - 10) / 2, 0)), ' ') +
-                            "-- more --");
-      else
-        platform::writeText(std::string(static_cast<size_t>(std::max(windowWidth - 1, 0)), ' '));
+      case kLeave:
+        draw();
+        return Choice{false, 0, 0, k};
+      default: break;  // ignored, silently
     }
+  }
+}
 
-    sel = top + row - 1;
-    chosen = list.getItem(sel);
-    highlightAndGetKey(shown(chosen, sel), 2, row);
-    if (lastKey == kKeyEnter || lastKey == kKeyEscape) break;
+// ---------------------------------------------------------------- pick list
 
-    if (hooks.takeKey) {
-      if (int32_t target = hooks.takeKey(sel); target > 0) {
-        sel = std::min(target, n);
-        if (sel < top || sel > top + h - 1) top = sel;
-        jumped = true;
+const KeyTable& PickList::keys() {
+  static const KeyTable table{
+      {kUp, {key::kUp}, "Previous name", "Up"},
+      {kDown, {key::kDown}, "Next name", "Down"},
+      {kPageUp, {key::kPgUp}, "Previous page", "PgUp"},
+      {kPageDown, {key::kPgDn}, "Next page", "PgDn"},
+      {kFirst, {key::kHome}, "First name", "Home"},
+      {kLast, {key::kEnd}, "Last name", "End"},
+      {kChoose, {key::kEnter}, "Choose", "Enter"},
+      {kLeave, {key::kEscape}, "Leave", "Escape"},
+  };
+  return table;
+}
+
+PickList::PickList(PagedList& list, int32_t position, Hooks hooks)
+    : list_(list), hooks_(std::move(hooks)), start_(std::max<int32_t>(position, 1)) {}
+
+void PickList::placeInCurrentWindow() {
+  place(platform::windowLeft(), platform::windowTop(), platform::windowRight(), platform::windowBottom());
+}
+
+void PickList::place(int left, int top, int right, int bottom) {
+  left_ = left;
+  topLine_ = top;
+  right_ = std::max(right, left);
+  bottom_ = std::max(bottom, top);
+  // Lines 1..H hold items, line H + 1 is the "more" line (a one-line rectangle still gets one item line).
+  pageLines_ = std::max(bottom_ - topLine_, 1);
+  const int32_t n = list_.itemCount();
+  const int32_t h = pageLines_;
+  if (!placed_) {
+    // The first page starts at a multiple of H, so position H shows on the first line of its page.
+    const int32_t sel = start_;
+    top_ = (sel / h) * h;
+    clampPage();
+    row_ = sel <= n ? sel - top_ + 1 : 1;
+  } else {
+    // A new size: the highlighted item stays on the page (and where it was on it, when it can).
+    const int32_t sel = highlighted();
+    if (sel > top_ + h - 1) top_ = sel - h + 1;
+    clampPage();
+    if (sel < top_) top_ = sel;
+    row_ = sel - top_ + 1;
+  }
+  placed_ = true;
+  drawnTop_ = 0;
+}
+
+void PickList::clampPage() {
+  const int32_t n = list_.itemCount();
+  if (top_ + pageLines_ - 1 > n) top_ = n - (pageLines_ - 1);
+  if (top_ < 1) top_ = 1;
+}
+
+int PickList::displayWidth() const {
+  // Items start in column 2, so at most W - 1 columns are theirs: a wider item would wrap.
+  return std::max(std::min(list_.itemWidth(), right_ - left_), 0);
+}
+
+std::u32string PickList::shown(const ListEntry* item, int32_t position) const {
+  std::u32string text;
+  if (item != nullptr && hooks_.showItem) {
+    text = hooks_.showItem(*item, position, displayWidth());
+  } else if (item != nullptr) {
+    for (char c : item->text()) text += platform::cp437ToUnicode(static_cast<uint8_t>(c));
+  }
+  text.resize(static_cast<size_t>(displayWidth()), U' ');
+  return text;
+}
+
+void PickList::useOwnWindow() const { platform::setWindow(left_, topLine_, right_, bottom_); }
+
+void PickList::drawRow(int32_t row, bool highlight) {
+  const int32_t position = top_ + row - 1;
+  useOwnWindow();
+  useNormalColours();
+  if (hooks_.marked) {
+    platform::moveCursor(1, row);
+    platform::writeUnicode(std::u32string(1, position <= list_.itemCount() && hooks_.marked(position)
+                                                 ? kMarkCharacter : U' '));
+  }
+  const std::u32string text = shown(list_.getItem(position), position);
+  if (highlight) useSelectColours();
+  platform::moveCursor(2, row);
+  platform::writeUnicode(text);
+  platform::moveCursor(2, row);
+  useNormalColours();
+}
+
+void PickList::drawPage() {
+  const int32_t n = list_.itemCount();
+  const int32_t h = pageLines_;
+  const int width = right_ - left_ + 1;
+  useOwnWindow();
+  useNormalColours();
+  drawnTop_ = top_;
+  int32_t item = top_;
+  int32_t line = 1;
+  const ListEntry* e = list_.getItem(top_);
+  while (true) {
+    if (hooks_.marked) {
+      platform::moveCursor(1, line);
+      platform::writeUnicode(std::u32string(1, item <= n && hooks_.marked(item) ? kMarkCharacter : U' '));
+    }
+    platform::moveCursor(2, line);
+    platform::writeUnicode(shown(e, item));
+    if (line >= h || item >= n) break;
+    e = list_.getItem(kListNext);
+    ++item;
+    ++line;
+  }
+  // Lines below the last item of a short list are left as they are.
+  platform::moveCursor(1, h + 1);
+  if (item < n)
+    platform::writeText(std::string(static_cast<size_t>(std::max((width - 10) / 2, 0)), ' ') + "-- more --");
+  else
+    platform::writeText(std::string(static_cast<size_t>(std::max(width - 1, 0)), ' '));  // wipes "-- more --"
+}
+
+void PickList::draw() {
+  if (!placed_) placeInCurrentWindow();
+  clampPage();
+  drawPage();
+  drawRow(row_, waiting_);
+}
+
+Choice PickList::run() {
+  if (!placed_) placeInCurrentWindow();
+  const int32_t n = list_.itemCount();
+  for (;;) {
+    clampPage();
+    if (top_ != drawnTop_) drawPage();
+    drawRow(row_, true);
+    waiting_ = true;
+    const platform::KeyStroke k = nextKey();  // a change of size has drawn the list again meanwhile
+    waiting_ = false;
+    drawRow(row_, false);
+    const std::optional<int> action = keys().actionFor(k);
+    if (action == kChoose) {
+      const int32_t position = highlighted();
+      const ListEntry* chosen = list_.getItem(position);
+      return Choice{true, position, chosen != nullptr ? chosen->tag() : 0, k};
+    }
+    if (action == kLeave) return Choice{false, 0, 0, k};
+
+    if (hooks_.takeKey) {
+      if (const int32_t target = hooks_.takeKey(k, highlighted()); target > 0) {
+        const int32_t sel = std::min(target, n);
+        if (sel < top_ || sel > top_ + pageLines_ - 1) top_ = sel;
+        clampPage();
+        row_ = sel - top_ + 1;
         continue;
       }
     }
-    if (extendedKey) {
-      switch (lastKey) {
-        case kKeyHome: top = 1; row = 1; break;
-        case kKeyEnd: top = n; row = h; break;
-        case kKeyPgUp: top -= h; break;
-        case kKeyPgDn: top += h; break;
-        case kKeyUp:
-          if (row == 1) --top; else --row;
-          break;
-        case kKeyDown:
-          if (row == h) ++top; else ++row;
-          break;
-        default: refuseKey(); break;
-      }
-      if (row > n) row = n;
-    } else {
-      refuseKey();
+    switch (action.value_or(0)) {
+      case kFirst: top_ = 1; row_ = 1; break;
+      case kLast: top_ = n; row_ = pageLines_; break;
+      case kPageUp: top_ -= pageLines_; break;
+      case kPageDown: top_ += pageLines_; break;
+      case kUp:
+        if (row_ == 1) --top_; else --row_;
+        break;
+      case kDown:
+        if (row_ == pageLines_) ++top_; else ++row_;
+        break;
+      default: refuseKey(); break;
     }
-  } while (true);
-  if (lastKey == kKeyEscape) return nullptr;
-  position = top + row - 1;
-  // The answer is the entry read for the highlight (a hook's reads may have moved the read buffer since).
-  return list.getItem(position);
+    if (row_ > n) row_ = n;  // lists shorter than a page
+  }
 }
 
 }  // namespace dbf

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/cp437.h"
 #include "platform/drives.h"
+#include "ui/colours.h"
+#include "ui/view.h"
 
 namespace dbf {
 
 ColourPreset colourPreset;
-uint8_t lastKey = 0;
-bool extendedKey = false;
 std::string driveTable;
 int driveCount = 0;
 
@@ -47,37 +46,33 @@ void useSelectColours() {
   platform::setBackground(colourPreset.selectBg);
 }
 
-void beep(int milliseconds, int hertz) {
+void beep(int /*milliseconds*/, int hertz) {
   platform::sound(hertz);
-  platform::delay(milliseconds);
   platform::noSound();
 }
 
-uint16_t translateSecondKey(uint16_t biosCode) {
-  switch (biosCode & 0xFF) {
-    case kSecondCtrlHome: return platform::scan::kCtrlHome << 8;
-    case kSecondCtrlEnd: return platform::scan::kCtrlEnd << 8;
-    case kSecondCtrlPgUp: return platform::scan::kCtrlPgUp << 8;
-    case kSecondCtrlPgDn: return platform::scan::kCtrlPgDn << 8;
-    default: return biosCode;
-  }
+void usePreset(const ColourPreset& p) {
+  setColours(p.normalFg, p.accentFg, p.background, p.selectFg, p.selectBg);
+  useNormalColours();
 }
 
-uint8_t getKey() {
-  int code = platform::readKey();
-  if (code == 0) {
-    extendedKey = true;
-    code = platform::readKey();
-  } else {
-    const uint16_t meant = translateSecondKey(static_cast<uint16_t>(code));
-    extendedKey = (meant & 0xFF) == 0;
-    if (extendedKey) code = meant >> 8;
+platform::KeyStroke nextKey() {
+  for (;;) {
+    platform::console().present();
+    platform::KeyStroke k = platform::console().readKeyStroke();
+    if (k.resized()) {
+      redrawViews();  // everything on screen again, at the new size
+      continue;
+    }
+    switch (k.ch) {
+      case kSecondCtrlHome: return platform::key::kCtrlHome;
+      case kSecondCtrlEnd: return platform::key::kCtrlEnd;
+      case kSecondCtrlPgUp: return platform::key::kCtrlPgUp;
+      case kSecondCtrlPgDn: return platform::key::kCtrlPgDn;
+      default: return k;
+    }
   }
-  lastKey = static_cast<uint8_t>(code);
-  return lastKey;
 }
-
-void waitKey() { getKey(); }
 
 void drawBox(const std::string& title) {
   int x1 = platform::windowLeft(), y1 = platform::windowTop();
@@ -85,7 +80,7 @@ void drawBox(const std::string& title) {
   int w = x2 - x1 + 1;
 
   useAccentColours();
-  platform::setWindow(1, 1, platform::kScreenColumns, platform::kScreenLines);
+  platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
 
   std::string top(static_cast<size_t>(w), kHorizontal);
   top.front() = kTopLeft;
@@ -109,22 +104,13 @@ void drawBox(const std::string& title) {
   bottom.append(static_cast<size_t>(std::max(w - 2, 0)), kHorizontal);
   platform::moveCursor(x1, y2);
   platform::writeText(bottom);
-  if (x2 != platform::kScreenColumns) platform::writeChar(static_cast<uint8_t>(kBottomRight));
+  if (x2 != platform::screenColumns()) platform::writeChar(static_cast<uint8_t>(kBottomRight));
 
   platform::setWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   useNormalColours();
 }
 
-std::string screenTail(const std::string& text, int room) {
-  std::string shown = platform::utf8ToCp437(text);
-  const size_t keep = static_cast<size_t>(std::max(room, 0));
-  if (shown.size() > keep) shown.erase(0, shown.size() - keep);
-  return shown;
-}
-
 void initConsole() {
-  lastKey = 0;
-  extendedKey = false;
 
   platform::DriveService& system = platform::drives();
   int current = system.currentDrive();

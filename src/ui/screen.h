@@ -1,13 +1,17 @@
 // The console toolkit under every screen: the colour preset (normal, accent and selection pairs), the
-// beep, key reading with extended keys reported by their scan code, a double-line frame with a centred
-// title, and the toolkit's start-up, which also records which disk drives exist.
+// beep, the key reading of every screen (nextKey: one key type, size changes drawn by the views), a
+// double-line frame with a centred title, and the toolkit's start-up, which also records which disk
+// drives exist.
 //
-// Everything here is process-wide state and plain procedures, drawing through the platform console
-// (platform/console.h). No screen restores the window or colours it changes; its caller redraws.
+// The colour preset is the console's drawing state, as the window and the cursor are; no key state is
+// kept here: each screen hands back what ended it. No screen restores the window or colours it changes;
+// its caller (or the views under it, after a size change) draws again.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/keys.h"
 
 namespace dbf {
 
@@ -23,45 +27,12 @@ struct ColourPreset {
 
 extern ColourPreset colourPreset;
 
-// The last key read: its character code, or its scan code when `extendedKey` is set.
-extern uint8_t lastKey;
-extern bool extendedKey;
-
 // One mark per logical drive (index 0 is A): 'P' when the drive exists, ' ' when not; and how many
 // drives the system reported. Set once by initConsole.
 extern std::string driveTable;
 extern int driveCount;
 
-// Codes of the extended keys (extendedKey set).
-enum ExtendedKeyCode : uint8_t {
-  kKeyShiftTab = 15,
-  kKeyF1 = 59,
-  kKeyF2 = 60,
-  kKeyF9 = 67,
-  kKeyF10 = 68,
-  kKeyHome = 71,
-  kKeyUp = 72,
-  kKeyPgUp = 73,
-  kKeyLeft = 75,
-  kKeyRight = 77,
-  kKeyEnd = 79,
-  kKeyDown = 80,
-  kKeyPgDn = 81,
-  kKeyIns = 82,
-  kKeyDel = 83,
-  kKeyCtrlEnd = 117,
-  kKeyCtrlHome = 119,
-};
-
-// Ordinary keys with a meaning of their own (extendedKey clear).
-enum OrdinaryKeyCode : uint8_t {
-  kKeyBackspace = 8,
-  kKeyTab = 9,
-  kKeyEnter = 13,
-  kKeyEscape = 27,
-};
-
-// The frequency and duration of every refusal beep.
+// The frequency and duration of every refusal beep (as a PC speaker would sound it).
 constexpr int kBeepHertz = 600;
 constexpr int kBeepMilliseconds = 200;
 
@@ -70,7 +41,8 @@ void useNormalColours();
 void useAccentColours();
 void useSelectColours();
 
-// Sounds the speaker at `hertz` for `milliseconds`, then silences it.
+// A refusal: the console sounds its tone (a terminal rings its bell) and the program goes on at once,
+// never waiting out `milliseconds`: keys typed faster than a tone lasts must not pile up behind it.
 void beep(int milliseconds, int hertz);
 
 // Second keys for the keys that some terminals swallow or never send: every terminal sends these control
@@ -82,26 +54,18 @@ enum SecondKey : uint8_t {
   kSecondCtrlPgUp = 21,  // Ctrl+U
   kSecondCtrlPgDn = 4,   // Ctrl+D
 };
-// The key a BIOS key code stands for: a second key becomes its extended key (scan code x 256), any other
-// code is answered unchanged.
-uint16_t translateSecondKey(uint16_t biosCode);
 
-// Waits for a key, sets lastKey and extendedKey, answers the code. Second keys arrive as the keys they
-// stand for.
-uint8_t getKey();
-// Waits for any key.
-void waitKey();
+// The next key for a screen. A change of the window's size is not handed over: every view on screen is
+// drawn again at the new size first (ui/view.h), and the screen goes on waiting. Second keys arrive as
+// the keys they stand for. Characters come as Unicode: a screen encodes what it stores.
+platform::KeyStroke nextKey();
 
 // A double-line frame on the border of the current window with `title` centred in its top line; the
 // window then shrinks to the frame's inside and the normal colours are in force. The bottom-right corner
-// is left out when the frame touches column 80. The inside is not cleared.
+// is left out when the frame touches the screen's last column. The inside is not cleared.
 void drawBox(const std::string& title);
 
-// A UTF-8 text (a path, say) as the screen shows it (code page 437, "?" for what it lacks), cut to its
-// last `room` characters when longer: the end of a path is where its file name is.
-std::string screenTail(const std::string& text, int room);
-
-// Start-up of the toolkit: key state cleared, drive table built. (Each line editor keeps its own state.)
+// Start-up of the toolkit: the drive table built.
 void initConsole();
 
 }  // namespace dbf

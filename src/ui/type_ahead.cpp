@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/utf8.h"
 #include "ui/name_list.h"
 
 namespace dbf {
@@ -25,11 +26,19 @@ int32_t boundary(PagedList& list, const std::string& prefix, int32_t first, int3
   return lo;
 }
 
+// `typed` is `letter` repeated.
+bool sameLetterOnly(const std::string& typed, const std::string& letter) {
+  if (letter.empty() || typed.size() % letter.size() != 0) return false;
+  for (size_t at = 0; at < typed.size(); at += letter.size())
+    if (typed.compare(at, letter.size(), letter) != 0) return false;
+  return true;
+}
+
 }  // namespace
 
-bool TypeAhead::takesKey(uint8_t key) {
-  return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == '.' ||
-         key == '_' || key == '-';
+bool TypeAhead::takesKey(char32_t ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '.' ||
+         ch == '_' || ch == '-' || (ch >= 0xA0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF));
 }
 
 int32_t TypeAhead::find(PagedList& list, const std::string& prefix, int32_t from) const {
@@ -47,17 +56,18 @@ int32_t TypeAhead::find(PagedList& list, const std::string& prefix, int32_t from
   return after != 0 ? after : first;
 }
 
-int32_t TypeAhead::type(PagedList& list, uint8_t key, int32_t highlighted, int64_t nowMilliseconds) {
+int32_t TypeAhead::type(PagedList& list, char32_t ch, int32_t highlighted, int64_t nowMilliseconds) {
   if (nowMilliseconds - lastKeyAt_ > kPauseMilliseconds || nowMilliseconds < lastKeyAt_) typed_.clear();
   lastKeyAt_ = nowMilliseconds;
-  const char ch = static_cast<char>(key);
+  std::string letter;
+  platform::appendUtf8(letter, ch);
 
-  std::string prefix = typed_ + ch;
+  std::string prefix = typed_ + letter;
   // A first letter looks past the highlighted name; a longer text may still match it.
   int32_t target = find(list, prefix, typed_.empty() ? highlighted + 1 : highlighted);
-  if (target == 0 && !typed_.empty() && std::all_of(typed_.begin(), typed_.end(), [&](char c) { return c == ch; })) {
+  if (target == 0 && !typed_.empty() && sameLetterOnly(typed_, letter)) {
     // The same letter again, and no name has it twice: on to the next name with that letter.
-    prefix.assign(1, ch);
+    prefix = letter;
     target = find(list, prefix, highlighted + 1);
   }
   typed_ = target != 0 ? prefix : std::string();

@@ -1,5 +1,6 @@
 // Type-ahead in a list of names: letters and digits typed in quick succession move the highlight to the
-// next name that starts with them, without regard to case. The typed text starts again after a pause of
+// next name that starts with them, without regard to the case of A-Z. Names are UTF-8, and so is what is
+// typed: "Mü" finds "Müller.dbf". The typed text starts again after a pause of
 // kPauseMilliseconds, after any other key, and when nothing matches it; typing one letter again and again
 // steps through the names that start with it.
 //
@@ -28,19 +29,20 @@ class TypeAhead {
     int32_t last = -1;
   };
 
-  // True for the keys that type ahead: ASCII letters, digits, ".", "_" and "-".
-  static bool takesKey(uint8_t key);
+  // True for the characters that type ahead: ASCII letters, digits, ".", "_" and "-", and the printable
+  // characters beyond ASCII.
+  static bool takesKey(char32_t ch);
 
   void setRuns(std::vector<Run> runs) { runs_ = std::move(runs); }
   // Forgets the typed text (a key that is no type-ahead, a new list).
   void reset() { typed_.clear(); }
 
-  // `key` typed at `nowMilliseconds` (any clock that does not go back) with `highlighted` highlighted:
+  // `ch` typed at `nowMilliseconds` (any clock that does not go back) with `highlighted` highlighted:
   // the position of the first name at or after the highlight (after it for a first letter), wrapping
   // round, that starts with the text typed so far; 0 when no name does (the typed text is then forgotten).
-  int32_t type(PagedList& list, uint8_t key, int32_t highlighted, int64_t nowMilliseconds);
+  int32_t type(PagedList& list, char32_t ch, int32_t highlighted, int64_t nowMilliseconds);
 
-  const std::string& typed() const { return typed_; }
+  const std::string& typed() const { return typed_; }  // UTF-8
 
  private:
   int32_t find(PagedList& list, const std::string& prefix, int32_t from) const;

@@ -1,6 +1,7 @@
 // End to end: Browse in the real program (tmux, 80 x 25) on a copy of the demo folder, opened from the
 // command line with the name index: the grid, scrolling, pages, the ends, column steps, finding a
 // customer by name, F2 editing its city, and leaving; the change is on disk and the indexes check out.
+// And the grid following the window: grown, shrunk below the least size and back, the highlight kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,8 +31,8 @@ class BrowseEndToEndTest : public DemoFolderTest {
   }
   static std::string line(const TmuxSession& t, int n) { return cellText(t, n, 1, 80); }
   // The record number the status line names ("Browse 17/200" from column 12), 0 when none.
-  static int statusRecord(const TmuxSession& t) {
-    std::string status = cellText(t, 25, 12, 19);
+  static int statusRecord(const TmuxSession& t, int statusLine = 25) {
+    std::string status = cellText(t, statusLine, 12, 19);
     if (status.rfind("Browse ", 0) != 0) return 0;
     return std::atoi(status.substr(7).c_str());
   }
@@ -39,9 +40,9 @@ class BrowseEndToEndTest : public DemoFolderTest {
   static int customer(const TmuxSession& t, int n) { return std::atoi(cellText(t, n, 1, 6).c_str()); }
   static std::string name(const TmuxSession& t, int n) { return cellText(t, n, 8, 30); }
   // The screen line of the highlighted record, 0 when none shows it.
-  static int highlighted(const TmuxSession& t) {
-    int r = statusRecord(t);
-    for (int n = 3; n <= 24; ++n)
+  static int highlighted(const TmuxSession& t, int statusLine = 25) {
+    int r = statusRecord(t, statusLine);
+    for (int n = 3; n < statusLine; ++n)
       if (r > 0 && customer(t, n) == 1000 + r) return n;
     return 0;
   }
@@ -113,11 +114,13 @@ TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsFindACustomerAndEditIt) {
   ASSERT_TRUE(waitFor([&] { return highlighted(t) == 4; })) << t.capture();
   EXPECT_EQ(grid(t.lines()), grid(before));
 
-  // F2: the record form on the highlighted customer; its city typed over, F10 writes it, and the grid
-  // shows the row as written.
+  // F2: the record form on the highlighted customer; its city typed over, F10 writes it (after the
+  // question about the indexes not open, answered yes), and the grid shows the row as written.
   t.sendKeys("F2");
   ASSERT_TRUE(waitFor([&] { return cellText(t, 25, 12, 7) == "Update "; })) << t.capture();
   t.sendKeys("Enter Enter 'Edited City' F10");
+  ASSERT_TRUE(waitFor([&] { return indexQuestionShown(t); })) << t.capture();
+  t.sendKeys("y");
   ASSERT_TRUE(waitFor([&] { return statusRecord(t) == record && cellText(t, 4, 39, 11) == "Edited City"; }))
       << t.capture();
   EXPECT_EQ(highlighted(t), 4);
@@ -135,6 +138,37 @@ TEST_F(BrowseEndToEndTest, ScrollPageStepThroughColumnsFindACustomerAndEditIt) {
   const size_t at = dump.out.find("Record " + std::to_string(record) + "\n");
   ASSERT_NE(at, std::string::npos) << dump.err;
   EXPECT_EQ(dump.out.substr(dump.out.find("  CITY   : ", at), 22), "  CITY   : Edited City");
+}
+
+TEST_F(BrowseEndToEndTest, TheGridFollowsTheWindowAndKeepsTheHighlightedRecord) {
+  TmuxSession t(demo_, "", 80, 25, {"CUSTOMER", "CUSTNAME"});
+  ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+  t.sendKeys("End Left Enter");  // Browse
+  ASSERT_TRUE(waitFor([&] { return statusRecord(t) > 0; })) << t.capture();
+  t.sendKeys("Down Down");
+  ASSERT_TRUE(waitFor([&] { return highlighted(t) == 5; })) << t.capture();
+  const int record = statusRecord(t);
+  EXPECT_NE(cellText(t, 1, 69, 11), "NOTES     " + kBar) << "at 80 columns the line (94 wide) is cut";
+
+  // Wider and taller: rows down to line 49, the status line on line 50, the whole line with its last field.
+  t.resize(160, 50);
+  ASSERT_TRUE(waitFor([&] { return statusRecord(t, 50) == record; })) << t.capture();
+  ASSERT_TRUE(waitFor([&] { return customer(t, 49) > 1000; })) << t.capture();
+  EXPECT_EQ(highlighted(t, 50), 5);
+  EXPECT_EQ(cellText(t, 1, 84, 11), "NOTES     " + kBar) << t.capture();
+
+  // Below the least size the program says so and waits; back at 80 x 25 Browse is as it was.
+  t.resize(60, 20);
+  ASSERT_TRUE(waitFor([&] { return t.capture().find("at least 80 x 24") != std::string::npos; })) << t.capture();
+  t.resize(80, 25);
+  ASSERT_TRUE(waitFor([&] { return statusRecord(t) == record && highlighted(t) == 5; })) << t.capture();
+  EXPECT_GT(customer(t, 24), 1000);
+
+  t.sendKeys("F10");
+  ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+  t.sendKeys("End Enter");
+  ASSERT_TRUE(waitFor([&] { return t.finished(); })) << t.capture();
+  EXPECT_EQ(t.exitStatus(), 0);
 }
 
 }  // namespace

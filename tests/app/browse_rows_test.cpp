@@ -1,6 +1,6 @@
 // BrowseRows: the row layout, view columns and slices, the moves at both ends in record and in index
-// order, an empty table, rebuilding a row, the page that starts at a found record, and the few index
-// pages a move reads inside a long run of equal keys.
+// order, the rows fitted to a new size, an empty table, rebuilding a row, the page that starts at a found
+// record, and the few index pages a move reads inside a long run of equal keys.
 #include "app/browse_rows.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ TEST_F(BrowseRowsTest, ViewColumnsAndTheRule) {
   EXPECT_EQ(narrow.nextFieldColumn(1), 1);
 }
 
-TEST_F(BrowseRowsTest, RowTextsShowDatesAndMemosAsDisplayedAndEverythingElseAsStored) {
+TEST_F(BrowseRowsTest, RowTextsShowEveryFieldAsTheFormShowsIt) {
   openInArea(writeTable("KINDS",
                         {{"NAME", 'C', 4, 0}, {"AMOUNT", 'N', 7, 2}, {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0},
                          {"NOTES", 'M', 10, 0}},
@@ -98,7 +98,9 @@ TEST_F(BrowseRowsTest, RowTextsShowDatesAndMemosAsDisplayedAndEverythingElseAsSt
   dbf::BrowseRows rows(22, 79);
   rows.loadRows(dbf::kMoveFirst);
   EXPECT_EQ(rows.rowText(1, 1), "ABCD" + kBar + "  -1.50" + kBar + "12/31/1999" + kBar + "y" + kBar + "---MEMO---" + kBar);
-  EXPECT_EQ(rows.rowText(2, 1), "    " + kBar + "       " + kBar + "00/00/0000" + kBar + " " + kBar + "---memo---" + kBar);
+  // A blank date is blank, as in the form (not 00/00/0000).
+  EXPECT_EQ(rows.rowText(2, 1),
+            "    " + kBar + "       " + kBar + "          " + kBar + " " + kBar + "---memo---" + kBar);
   EXPECT_FALSE(rows.rowDeleted(1));
   EXPECT_TRUE(rows.rowDeleted(2));
   EXPECT_EQ(rows.rowRecNo(2), 2);
@@ -133,6 +135,53 @@ TEST_F(BrowseRowsTest, MovesAtBothEndsInRecordAndIndexOrder) {
   }
 }
 
+TEST_F(BrowseRowsTest, FittedToANewSizeAroundARow) {
+  const std::string table = writePeople("PEOPLE", 100);
+  struct Case {
+    std::vector<int32_t> codes;  // loaded with 22 rows
+    int keep, rows;
+    int first, last;  // positions in the table's order of the top and bottom row after the fit
+    int kept;         // the row that holds the kept record now
+  };
+  const Case kCases[] = {
+      {{-3}, 5, 40, 1, 40, 5},        // more rows: the records after the bottom row
+      {{-3}, 5, 10, 1, 10, 5},        // fewer: from the bottom first
+      {{-3}, 20, 10, 11, 20, 10},     // ... then from the top, so the kept row stays
+      {{-4}, 22, 40, 61, 100, 40},    // nothing after the last record: the records before the top row
+      {{-4}, 1, 5, 79, 83, 1},
+      {{-3, -5}, 3, 97, 4, 100, 21},  // both ways
+      {{-3}, 7, 200, 1, 100, 7},      // the whole table
+      {{-3}, 22, 22, 1, 22, 22},      // the same size: nothing moves
+  };
+  for (const std::string& index : {std::string(), makeIndex(table, "BYNAME", "NAME")}) {
+    openInArea(table, index);
+    const std::vector<int32_t> order = tableOrder();
+    for (const Case& c : kCases) {
+      SCOPED_TRACE((index.empty() ? "record order, " : "index order, ") + std::to_string(c.rows) + " rows");
+      dbf::BrowseRows rows(22, 79);
+      for (int32_t code : c.codes) rows.loadRows(code);
+      const int32_t kept = rows.rowRecNo(c.keep);
+      EXPECT_EQ(rows.fit(c.rows, 79, c.keep), c.kept);
+      EXPECT_EQ(rows.rowRecNo(c.kept), kept);
+      EXPECT_EQ(shown(rows), std::vector<int32_t>(order.begin() + c.first - 1, order.begin() + c.last));
+      EXPECT_EQ(rows.maxRows, c.rows);
+      // The moves go on at the new size.
+      rows.loadRows(dbf::kMoveFirst);
+      EXPECT_EQ(rows.rowCount(), std::min(c.rows, 100));
+    }
+  }
+  // The width: the slice as wide as the screen allows, never wider than the line.
+  dbf::BrowseRows rows(22, 79);
+  rows.loadRows(dbf::kMoveFirst);
+  rows.fit(22, 20, 1);
+  EXPECT_EQ(rows.visibleWidth, 20);
+  EXPECT_EQ(rows.maxColumn(), 9);
+  EXPECT_EQ(rows.rowText(1, 1).size(), 20u);
+  rows.fit(22, 299, 1);
+  EXPECT_EQ(rows.visibleWidth, 28);
+  EXPECT_EQ(rows.maxColumn(), 1);
+}
+
 TEST_F(BrowseRowsTest, AnEmptyTableLoadsNoRowsAndNoMoveChangesThat) {
   const std::string table = writePeople("EMPTY", 0);
   for (const std::string& index : {std::string(), makeIndex(table, "BYNAME", "NAME")}) {
@@ -143,6 +192,8 @@ TEST_F(BrowseRowsTest, AnEmptyTableLoadsNoRowsAndNoMoveChangesThat) {
       EXPECT_EQ(rows.rowCount(), 0) << code;
     }
     EXPECT_EQ(rows.loadRowsFromCurrent(), 0);
+    EXPECT_EQ(rows.fit(40, 100, 1), 1);
+    EXPECT_EQ(rows.rowCount(), 0);
     EXPECT_EQ(rows.rowText(1, 1), "");
     EXPECT_EQ(rows.headerText(1).substr(0, 4), "NAME");
   }

@@ -1,17 +1,17 @@
-// The Browse view on the in-memory console: the grid, the highlight and the status line, the vertical
-// and horizontal keys with their second keys, the help screen, F2 on an empty table, seven-digit record
-// numbers, and finding a record by its key in record order (refused) and on character, numeric and date
-// indexes.
+// The Browse view on the in-memory console at 80 x 25: the grid, the highlight and the status line, the
+// vertical and horizontal keys with their second keys, the help screen drawn from the key table, F2 on an
+// empty table, seven-digit record numbers, and finding a record by its key in record order (refused) and
+// on character, numeric and date indexes. (Other sizes and size changes: browse_sizes_test.cpp.)
 #include "app/browse_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
-#include "app/browse_test_support.h"
-#include "app/record_form.h"
+#include "app/browse_view_fixture.h"
 #include "base/data_file.h"
 #include "platform/console.h"
 
@@ -20,65 +20,10 @@ namespace {
 namespace key = platform::key;
 namespace areas = dbf::areas;
 
-const std::string kHelpMark = "\xB3" "F1-Help" "\xB3";
-constexpr int kAccent = 11;
-
-// What the screen showed when Browse waited for a key.
-struct Shown {
-  std::vector<std::string> lines;  // 1..25 at [0..24]
-  int highlight = 0;               // the line drawn in the accent colour, 0 when none
-  bool wholeScreen = false;        // the window is the whole screen
-  int lineColours = 0;             // foreground * 16 + background of the grid's last line
-  int statusBackground = 0;
-  std::string line(int n) const { return lines[static_cast<size_t>(n - 1)]; }
-  std::string status() const { return line(25); }
-  // The record number on a data line: people tables hold it in AGE, columns 12 to 16.
-  int age(int n) const { return std::atoi(line(n).substr(11, 5).c_str()); }
-};
-
-class BrowseViewTest : public browsetest::BrowseFixture {
- protected:
-  BrowseViewTest() {
-    dbf::setColours(14, 11, 1, 1, 7);  // the main area's colours, as the main screen leaves them
-    platform::setWindow(1, 1, 80, 25);
-    con_.onKeyRead([this] {
-      Shown s;
-      for (int line = 1; line <= 25; ++line) {
-        s.lines.push_back(con_.text(line));
-        if (line >= 3 && line <= 24 && con_.foregroundAt(1, line) == kAccent) s.highlight = line;
-      }
-      s.wholeScreen = platform::windowLeft() == 1 && platform::windowTop() == 1 && platform::windowRight() == 80 &&
-                      platform::windowBottom() == 25;
-      s.lineColours = con_.foregroundAt(80, 24) * 16 + con_.backgroundAt(80, 24);
-      s.statusBackground = con_.backgroundAt(79, 25);
-      shown.push_back(s);
-    });
-  }
-
-  // Runs Browse with `keys` (Escape is added to leave it); answers what each key read saw.
-  std::vector<Shown> browse(std::initializer_list<platform::KeyStroke> keys) {
-    shown.clear();
-    con_.pushKeys(keys);
-    con_.pushKey(key::kEscape);
-    dbf::BrowseView view(form);
-    view.browseTable();
-    EXPECT_EQ(con_.pendingKeys(), 0u);
-    EXPECT_FALSE(form.formActive);
-    EXPECT_TRUE(form.formEditable);
-    EXPECT_FALSE(form.statusOnly);
-    return shown;
-  }
-
-  // The table's file name as the status line shows it from the help mark on: its last 36 characters.
-  static std::string statusName() {
-    std::string name = areas::currentTable().fileName;
-    return name.size() > 36 ? name.substr(name.size() - 36) : dbf::padRight(name, 36);
-  }
-
-  dbf::RecordForm form;
-  std::vector<Shown> shown;
-};
-
+using browsetest::BrowseViewTest;
+using browsetest::ctrl;
+using browsetest::kHelpMark;
+using browsetest::Shown;
 using platform::KeyStroke;
 
 std::string fileBytes(const std::string& path) {
@@ -86,12 +31,14 @@ std::string fileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-platform::KeyStroke ctrl(char letter) { return platform::keyForCharacter(static_cast<uint8_t>(letter - 'A' + 1)); }
-
 TEST_F(BrowseViewTest, FiveRecordsFillFiveLinesAndTheHighlightStopsOnTheLast) {
   openInArea(writePeople("FIVE", 5));
+  platform::setWindow(30, 5, 50, 8);  // Browse draws in the whole screen and its own colours, whatever was left
+  dbf::setColours(0, 0, 0, 0, 0);
   auto s = browse({key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kCtrlEnd});
   ASSERT_EQ(s.size(), 7u);
+  EXPECT_TRUE(s[0].wholeScreen);
+  EXPECT_EQ(s[0].lineColours, 14 * 16 + 1);
   EXPECT_EQ(s[0].line(1), "NAME      \xB3" "AGE  \xB3" "BORN      \xB3" + std::string(52, ' '));
   EXPECT_EQ(s[0].line(2), std::string(10, '\xC4') + "\xC5" + std::string(5, '\xC4') + "\xC5" + std::string(10, '\xC4') +
                               "\xC5" + std::string(52, ' '));
@@ -169,22 +116,25 @@ TEST_F(BrowseViewTest, TheDeletedMarkDescribesTheHighlightedRecord) {
   }
 }
 
-TEST_F(BrowseViewTest, HelpScreenNamesTheKeysAndItsSecondKeys) {
+TEST_F(BrowseViewTest, HelpScreenListsTheKeyTableAndNamesKeysThatWork) {
   openInArea(writePeople("FIVE", 5));
   auto s = browse({key::kDown, key::functionKey(1), key::kEnter});
   ASSERT_EQ(s.size(), 4u);
   const Shown& help = s[2];
-  EXPECT_EQ(help.line(7).substr(21), "The following commands are available:" + std::string(22, ' '));
-  EXPECT_EQ(help.line(8), std::string(80, ' '));
-  const char* const kLines[] = {
-      "Cursor Keys  - PgUp, PgDn, Up, Down,", "               Right, Left", "Next Field   - Tab",
-      "Prev Field   - Shift-Tab",             "Record Start - Home",        "Record End   - End",
-      "Top of File  - Ctrl-Home, Ctrl-T",     "End of File  - Ctrl-End, Ctrl-E", "Edit Record  - F2, Esc 2",
-      "Find Record  - Ctrl-F",                "Quit         - F10, Esc 0, Escape",
-  };
-  int line = 9;
-  for (const char* text : kLines) EXPECT_EQ(dbf::trimRight(help.line(line++)), std::string(25, ' ') + text);
-  EXPECT_EQ(help.line(line), std::string(80, ' '));
+  const std::vector<std::string> lines = dbf::BrowseView::browseKeys().helpLines();
+  ASSERT_EQ(lines.size(), 16u);
+  // Centred: the title, an empty line, then the table's lines three columns further right.
+  const std::string title = "The following commands are available:";
+  const int top = (25 - 16 - 2) / 2 + 1, column = (80 - 37) / 2 + 1;
+  EXPECT_EQ(help.line(top), std::string(column - 1, ' ') + title + std::string(80 - 36 - column, ' '));
+  EXPECT_EQ(help.line(top + 1), std::string(80, ' '));
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(dbf::trimRight(help.line(top + 2 + static_cast<int>(i))), std::string(column + 2, ' ') + lines[i]);
+  // The second keys are named as they work: Alt+digit for a function key, Ctrl+T and Ctrl+E.
+  for (const char* text : {"Edit Record  - F2, Alt+2", "Quit         - F10, Alt+0, Escape",
+                           "Help         - F1, Alt+1", "Top of File  - Ctrl-Home, Ctrl-T",
+                           "End of File  - Ctrl-End, Ctrl-E", "Find Record  - Ctrl-F"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end()) << text;
   // Back in the grid: the highlight where it was, the status line about it.
   EXPECT_EQ(s[3].lines, s[1].lines);
   EXPECT_EQ(s[3].highlight, 4);
@@ -256,6 +206,8 @@ TEST_F(BrowseViewTest, F2EditsTheHighlightedRecordAndTheGridComesBack) {
     EXPECT_EQ(back.statusBackground, 7) << k;
   }
   EXPECT_NE(s[3].status().find("Update 2/100"), std::string::npos) << "F2 ran the form on record 2";
+  EXPECT_TRUE(result.written);
+  EXPECT_EQ(result.highlighted, 5);
 }
 
 TEST_F(BrowseViewTest, F2OnATableThatMayNotBeWrittenShowsTheRecord) {
@@ -279,22 +231,11 @@ class BrowseFindTest : public BrowseViewTest {
     keys.push_back(key::kEnter);
     return keys;
   }
-  std::vector<Shown> browseKeys(const std::vector<platform::KeyStroke>& keys) {
-    shown.clear();
-    for (auto k : keys) con_.pushKey(k);
-    con_.pushKey(key::kEscape);
-    dbf::BrowseView view(form);
-    view.browseTable();
-    EXPECT_EQ(con_.pendingKeys(), 0u);
-    return shown;
-  }
-  // The record the status line names.
-  static int statusRecord(const Shown& s) { return std::atoi(s.status().substr(18, 7).c_str()); }
 };
 
 TEST_F(BrowseFindTest, InRecordOrderThereIsNothingToSearch) {
   openInArea(writePeople("HUNDRED", 100));
-  auto s = browseKeys({key::kDown, ctrl('F')});
+  auto s = browse({key::kDown, ctrl('F')});
   EXPECT_EQ(con_.beepCount(), 1);
   EXPECT_EQ(s[2].lines, s[1].lines) << "no prompt, nothing moved";
 }
@@ -318,7 +259,7 @@ TEST_F(BrowseFindTest, FindsTheFirstRecordWhoseKeyBeginsWithTheText) {
     const int beeps = con_.beepCount();
     std::vector<platform::KeyStroke> keys{key::kDown, key::kDown};
     for (auto k : find(c.typed)) keys.push_back(k);
-    auto s = browseKeys(keys);
+    auto s = browse(keys);
     ASSERT_EQ(s.size(), 4u + c.typed.size() + 1);
     const Shown& before = s[2];
     const Shown& after = s.back();
@@ -328,7 +269,7 @@ TEST_F(BrowseFindTest, FindsTheFirstRecordWhoseKeyBeginsWithTheText) {
       EXPECT_EQ(after.highlight, before.highlight);
     } else {
       EXPECT_EQ(con_.beepCount(), beeps);
-      EXPECT_EQ(statusRecord(after), c.record);
+      EXPECT_EQ(after.statusRecord(), c.record);
       EXPECT_EQ(after.age(after.highlight), c.record);
     }
     // While typing, the prompt takes the status line.
@@ -343,7 +284,7 @@ TEST_F(BrowseFindTest, EscapeLeavesThePromptAndScrollingGoesOnFromTheFoundRecord
   for (auto k : find("60")) keys.push_back(k);
   keys.push_back(key::kUp);
   keys.push_back(key::kPgDn);
-  auto s = browseKeys(keys);
+  auto s = browse(keys);
   EXPECT_EQ(con_.beepCount(), 0);
   EXPECT_EQ(s[3].lines, s[0].lines) << "Escape: the grid and the status line as before";
   const Shown& found = s[s.size() - 3];

@@ -47,8 +47,8 @@ TEST_F(FieldInputsTest, FieldsPassedThroughStayByteForByte) {
   for (const Case& c : kCases) {
     areas::goTo(1);
     for (KeyStroke k : c.keys) con_.pushKey(k);
-    EXPECT_EQ(form_.run(), c.answer) << c.name;
-    EXPECT_FALSE(form_.recordChanged) << c.name;
+    EXPECT_EQ(runForm(), c.answer) << c.name;
+    EXPECT_FALSE(outcome_.written) << c.name;
     EXPECT_EQ(bufferBytes(), stored) << c.name;
     EXPECT_EQ(con_.pendingKeys(), 0u) << c.name;
     EXPECT_EQ(con_.beepCount(), 0) << c.name;
@@ -56,7 +56,7 @@ TEST_F(FieldInputsTest, FieldsPassedThroughStayByteForByte) {
   // Dates show with their four-digit years.
   EXPECT_EQ(con_.text(4, 13, 10), "12/31/1999");
   EXPECT_EQ(con_.text(5, 13, 10), "12/31/2099");
-  EXPECT_EQ(con_.text(6, 13, 10), "  /  /    ");
+  EXPECT_EQ(con_.text(6, 13, 10), "          ");  // a blank date shows blank
 
   // Edit writes nothing for a record left unchanged: the file keeps every byte, its header included.
   const std::string file = dbfBytes();
@@ -105,11 +105,23 @@ TEST_F(FieldInputsTest, EachTypeStoresWhatWasTyped) {
       {"numeric: typed too wide for the field beeps; Escape, no keeps the stored one", {"WIDE", 'N', 5, 1}, "1.0",
        typed("12345", {key::kEscape, ch('n')}), false, "  1.0", 1},
       {"numeric: negative", {"AMOUNT", 'N', 7, 2}, "", typed("-2.5", {kF10}), true, "  -2.50", 0},
+      {"numeric: digits past the width are refused; what was typed stays to be corrected", {"BIG", 'N', 10, 2}, "5",
+       typed("1234567890123", {key::kBackspace, key::kBackspace, key::kBackspace, key::kBackspace, key::kEnter}),
+       true, " 123450.00", 4},
+      {"numeric: a negative fraction without its zero", {"SMALL", 'N', 4, 2}, "", typed("-.5", {kF10}), true, "-.50",
+       0},
+      {"numeric: typed with its zero", {"SMALL", 'N', 4, 2}, "", typed("-0.5", {kF10}), true, "-.50", 0},
+      {"numeric: as the file holds it", {"SMALL", 'N', 4, 2}, "", typed("-.99", {kF10}), true, "-.99", 0},
+      {"numeric: extra decimals are rounded", {"AMOUNT", 'N', 7, 2}, "", typed("9.999", {kF10}), true, "  10.00", 0},
+      {"numeric: a fraction that fits only without its zero", {"SHORT", 'N', 3, 2}, "", typed("0.5", {kF10}), true,
+       ".50", 0},
       {"float: shown and edited as a number", {"RATE", 'F', 8, 3}, "", typed("1.5", {kF10}), true, "   1.500", 0},
       {"date: typed over the template", {"DUE", 'D', 8, 0}, "19991231", typed("01022099"), true, "20990102", 0},
       {"date: one that does not exist beeps; Escape, no keeps the stored one", {"DUE", 'D', 8, 0}, "19991231",
        typed("02302000", {key::kEscape, ch('n')}), false, "19991231", 1},
       {"date: a letter beeps", {"DUE", 'D', 8, 0}, "", typed("0x1022000"), true, "20000102", 1},
+      {"date: a two-digit year takes the current century", {"DUE", 'D', 8, 0}, "", typed("010203", {key::kEnter}),
+       true, "20030102", 0},
       {"date: blanked with Backspace", {"DUE", 'D', 8, 0}, "19991231",
        {key::kEnd, key::kBackspace, key::kBackspace, key::kBackspace, key::kBackspace, key::kBackspace,
         key::kBackspace, key::kBackspace, key::kBackspace, kF10},
@@ -130,14 +142,48 @@ TEST_F(FieldInputsTest, EachTypeStoresWhatWasTyped) {
     for (KeyStroke k : c.keys) con_.pushKey(k);
     if (c.answer && c.keys.back() != kF10) con_.pushKey(kF10);
     areas::goTo(1);
-    EXPECT_EQ(form_.run(), c.answer);
+    EXPECT_EQ(runForm(), c.answer);
     EXPECT_EQ(areas::getField(c.field.name), c.expected);
     EXPECT_EQ(con_.beepCount() - beepsBefore, c.beeps);
     EXPECT_EQ(con_.pendingKeys(), 0u);
-    EXPECT_EQ(form_.recordChanged, areas::getField(c.field.name) != writer::storedText(c.field, c.stored));
+    EXPECT_EQ(outcome_.written, areas::getField(c.field.name) != writer::storedText(c.field, c.stored));
     areas::closeAll();
     areas::selectArea(1);
   }
+}
+
+TEST_F(FieldInputsTest, AnInvalidDateSaysSoOnTheStatusLine) {
+  openTable({{"DUE", 'D', 8, 0}, {"LAST", 'C', 2, 0}}, {{{"", ""}}});
+  std::vector<std::string> status;
+  con_.onKeyRead([&] { status.push_back(trimRight(con_.text(25, 2, 78))); });
+  con_.typeText("02302024");  // fills the template: refused, February has no 30th
+  con_.pushKeys({key::kEscape, ch('n')});
+  EXPECT_FALSE(runOn(1));
+  ASSERT_EQ(status.size(), 10u);
+  EXPECT_EQ(status[8], "02/30/2024 is not a date.");
+}
+
+TEST_F(FieldInputsTest, BlankFieldsPassedThroughShowBlank) {
+  openTable({{"AMOUNT", 'N', 7, 2}, {"FLAG", 'L', 1, 0}, {"RATE", 'F', 8, 3}, {"DUE", 'D', 8, 0}, {"NAME", 'C', 4, 0}},
+            {{{"", "", "", "", "x"}}});
+  const std::string stored = storedRecord(1);
+  con_.pushKeys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, kF10});
+  EXPECT_TRUE(runOn(1));
+  for (int line = 1; line <= 4; ++line) EXPECT_EQ(trimRight(con_.text(line, 13, 10)), "") << line;
+  EXPECT_EQ(storedRecord(1), stored);
+}
+
+TEST_F(FieldInputsTest, ARefusedNumberSaysWhyOnTheStatusLine) {
+  openTable({{"BIG", 'N', 6, 2}, {"LAST", 'C', 2, 0}}, {{{"1", ""}}});
+  std::vector<std::string> status;
+  con_.onKeyRead([&] { status.push_back(trimRight(con_.text(25, 2, 78)) + "|" + con_.text(1, 13, 6)); });
+  con_.typeText("123456");                       // fills the field: refused, 123456.00 is too wide
+  con_.pushKeys({key::kEscape, ch('n')});  // the save box: no
+  EXPECT_FALSE(runOn(1));
+  ASSERT_EQ(status.size(), 8u);
+  // The field shows what was typed, and the status line why it was refused.
+  EXPECT_EQ(status[6], "123456 does not fit: the field holds 6 characters with 2 decimals.|123456");
+  EXPECT_EQ(storedRecord(1), "      1  ");
 }
 
 TEST_F(FieldInputsTest, WideCharacterFieldsScrollWithinTheirLine) {

@@ -3,6 +3,7 @@
 // be opened (a box, nothing chosen, the program going on), and the names of the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,7 +62,7 @@ class FileCommandsTest : public ::testing::Test {
 
   std::vector<std::string> screen() const {
     std::vector<std::string> lines;
-    for (int line = 1; line <= platform::kScreenLines; ++line) lines.push_back(con_.text(line));
+    for (int line = 1; line <= platform::screenLines(); ++line) lines.push_back(con_.text(line));
     return lines;
   }
   static bool shows(const std::vector<std::string>& lines, const std::string& text) {
@@ -139,6 +140,38 @@ TEST_F(FileCommandsTest, FileThenIndexShowBothNamesOnTheMainScreen) {
   program_.chooseTable();
   EXPECT_EQ(program_.indexFile, "");
   EXPECT_EQ(masterName(), "");
+}
+
+// The whole program: a change of size while the File dialog is open draws the main screen (its names and
+// the menu bar on the new last line) and the dialog over it, centred, its highlight kept.
+TEST_F(FileCommandsTest, ASizeChangeDrawsTheMainScreenUnderTheDialog) {
+  program_.openNamedFiles(root_ + "/STAFF", "");
+  areas::closeAll();  // run() starts afresh: the names come from this File
+  program_.mainMenu.reset();
+  press({key::kEnter, key::kDown});
+  con_.pushResize(132, 43);
+  press({key::kUp, key::kEnter});  // STAFF.DBF
+  con_.pushResize(80, 24);
+  press({key::kEnd, key::kEnter});  // Quit
+  screens_.clear();
+  std::vector<int> highlightColours;  // of the cell where "../" starts, while each key is awaited
+  con_.onKeyRead([&] {
+    screens_.push_back(screen());
+    highlightColours.push_back(con_.foregroundAt(44, 5));
+  });
+  EXPECT_EQ(program_.run(), 0);
+  ASSERT_EQ(screens_.size(), 8u);  // Enter, Down, the change, Up, Enter; the change, End, Enter
+  EXPECT_EQ(highlightColours[3], 15) << "\"../\" is highlighted (white on green) after the change";
+  const std::vector<std::string>& big = screens_[3];  // the first key after the change
+  ASSERT_EQ(big.size(), 43u);
+  EXPECT_EQ(big[42].substr(0, 48), " File    Index   Edit    Append  Browse  Quit   ");
+  EXPECT_EQ(big[2].substr(41, 1), "\xC9") << "the dialog's frame, centred";
+  EXPECT_EQ(big[4].substr(43, 4), "../ ") << "its highlight's line";
+  const std::vector<std::string>& small = screens_.back();
+  ASSERT_EQ(small.size(), 24u);
+  EXPECT_TRUE(shows(small, "Active File:"));
+  EXPECT_TRUE(shows(small, root_ + "/STAFF"));
+  EXPECT_EQ(small[23].substr(0, 48), " File    Index   Edit    Append  Browse  Quit   ");
 }
 
 TEST_F(FileCommandsTest, OfTwoTablesWhoseNamesDifferInCaseTheChosenOneOpens) {
@@ -254,8 +287,15 @@ TEST_F(FileCommandsTest, AnIndexThatCannotBeOpenedIsReportedAndLeftUnchosen) {
   struct Case {
     std::string typedName;
     std::string headline;
+    std::string subject;  // the operation and the file named first
+    std::string reason;
   };
-  const Case kCases[] = {{"byz", "Runtime error 1006"}, {"j", "Runtime error"}};
+  // The box names the index that could not be used (and, where the table refused it, the table after).
+  const Case kCases[] = {
+      {"byz", "Runtime error 1006", "Compiling the key expression of " + root_ + "/BYZIP.NDX failed: its key",
+       "names no field of the table " + root_ + "/STAFF.DBF"},
+      {"j", "Runtime error 1010", "Opening index " + root_ + "/JUNK.NDX failed", ""},
+  };
   for (const Case& c : kCases) {
     program_.openNamedFiles(root_ + "/STAFF", root_ + "/BYNAME");
     screens_.clear();
@@ -263,6 +303,19 @@ TEST_F(FileCommandsTest, AnIndexThatCannotBeOpenedIsReportedAndLeftUnchosen) {
     press({key::kEnter, typed(' ')});
     program_.chooseIndex();
     EXPECT_TRUE(shows(screens_.back(), c.headline)) << c.typedName;
+    std::string box;  // the box's lines run together
+    for (const std::string& line : screens_.back()) {
+      const size_t start = line.find_first_not_of(" \xBA");
+      if (start != std::string::npos && line.find('\xBA') != std::string::npos)
+        box += line.substr(start, line.find_last_not_of(" \xBA") - start + 1) + " ";
+    }
+    // (Compared without blanks: the box wraps long lines after a blank or a "/".)
+    auto solid = [](std::string text) {
+      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+      return text;
+    };
+    EXPECT_NE(solid(box).find(solid(c.subject)), std::string::npos) << c.typedName << "\n" << box;
+    EXPECT_NE(solid(box).find(solid(c.reason)), std::string::npos) << c.typedName << "\n" << box;
     EXPECT_EQ(program_.indexFile, "") << c.typedName;
     EXPECT_EQ(masterName(), "") << c.typedName;
     EXPECT_EQ(program_.activeFile, root_ + "/STAFF") << "the table stays chosen";

@@ -115,10 +115,13 @@ TEST_F(FileDialogTest, CommandLineOptions) {
     std::string out, err;  // texts each must contain ("" for nothing at all)
   };
   const Case kCases[] = {
-      {"--help", 0, "Usage: dbfedit [TABLE [INDEX]]", ""},
+      {"--help", 0, "Usage: dbfedit [--codepage NAME] [TABLE [INDEX...]]", ""},
       {"--version", 0, "dbfedit ", ""},
       {"--colour", 64, "", "dbfedit: unknown option --colour"},
-      {"a b c", 64, "", "Usage: dbfedit [TABLE [INDEX]]"},
+      {"CUSTOMER CUSTNAME CUSTBAL nosuch.ndx", 2, "", "Runtime error 2"},  // any index of several
+      {"--codepage klingon", 64, "", "dbfedit: unknown code page \"klingon\"; known: cp437, "},
+      {"--codepage", 64, "", "dbfedit: unknown code page \"\""},
+      {"--codepage=windows-1252 CUSTOMER nosuch.ndx", 2, "", "Runtime error 2"},
       {"CUSTOMER nosuch.ndx", 2, "", "Runtime error 2"},
       {"-- -x.dbf", 2, "", "Runtime error 2"},  // after "--" a name, however it starts
   };

@@ -96,11 +96,11 @@ TEST_F(FormFindTest, FromBrowsesF2TheGridShowsTheRecordFound) {
   keys({key::functionKey(2)});
   find("P7");
   keys({key::kEscape});
-  BrowseView view(form_);
-  view.browseTable();
+  BrowseView view;
+  EXPECT_EQ(view.run(form_).highlighted, 4);
   EXPECT_EQ(status, "Browse 4/10");
   // P1, P10, P2 ... P9: the page of all ten, P7 on its eighth line.
-  EXPECT_EQ(view.cursorLine, 10);
+  EXPECT_EQ(view.highlightedRow(), 8);
   EXPECT_EQ(con_.foregroundAt(1, 10), 11) << "highlighted";
 }
 

@@ -37,8 +37,6 @@ class FormTest : public ::testing::Test {
     setCenturyOn(true);
     areas::initWorkAreas();
     areas::selectArea(1);
-    lastKey = 0;
-    extendedKey = false;
   }
   ~FormTest() override {
     areas::closeAll();
@@ -89,16 +87,22 @@ class FormTest : public ::testing::Test {
   void keys(std::initializer_list<KeyStroke> strokes) { con_.pushKeys(strokes); }
   void type(const std::string& text) { con_.typeText(text); }
 
-  // Runs the form on record n.
-  bool runOn(int32_t n) {
+  // Runs the form on record n; answers whether it ended asking to move on (outcome_ says more).
+  bool runOn(int32_t n, RecordForm::Mode mode = RecordForm::Mode::kEdit) {
     areas::goTo(n);
-    return form_.run();
+    return runForm(mode);
+  }
+  // Runs the form on the current record.
+  bool runForm(RecordForm::Mode mode = RecordForm::Mode::kEdit) {
+    outcome_ = form_.run(mode);
+    return outcome_.moveOn;
   }
 
   dbftest::TempDir dir_;
   platform::MemoryConsole con_;
   platform::ScopedConsole use_;
   RecordForm form_;
+  RecordForm::Outcome outcome_;
   std::string table_;
 };
 

@@ -12,13 +12,17 @@
 #include "lists/sort_spill.h"
 #include "platform/console.h"
 #include "platform/memory_console.h"
+#include "support/screen_sizes.h"
 #include "support/temp_dir.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 
 namespace dbf {
 namespace {
 
 namespace key = platform::key;
+
+const std::string kBarText = " File    Index   Edit    Append  Browse  Quit   ";
 
 class MainProgramTest : public ::testing::Test {
  protected:
@@ -117,28 +121,70 @@ TEST_F(MainProgramTest, MainScreenCentresTheChosenNames) {
   }
 }
 
-TEST_F(MainProgramTest, NamesAreShownThroughTheScreenAndLongOnesShowTheirEnd) {
+TEST_F(MainProgramTest, NamesAreShownAsTheirCharactersAndLongOnesAreCutInTheMiddle) {
   const std::string path100 = "/" + std::string(90, 'd') + "/people.X";
   struct Case {
     std::string name;
     int column;
-    std::string shown;
+    std::string shown;  // UTF-8
   };
   const Case kCases[] = {
-      {"/home/M\xc3\xbcller/\xe6\x97\xa5", 33, "/home/M\x81ller/?"},  // 14 characters shown
-      {"/" + std::string(78, 'e'), 1, "/" + std::string(78, 'e')},        // 79: just fits centred
-      {"/" + std::string(79, 'e'), 1, "/" + std::string(79, 'e')},        // 80: the whole line
-      {path100, 1, path100.substr(20)},                                   // its last 80 characters
+      {"/home/M\xc3\xbcller/\xe6\x97\xa5", 33, "/home/M\xc3\xbcller/\xe6\x97\xa5"},  // 14 characters
+      {"/bad\xff/\x1b[2J", 35, "/bad\xef\xbf\xbd/?[2J"},  // no UTF-8, and a control character
+      {"/" + std::string(78, 'e'), 1, "/" + std::string(78, 'e')},  // 79: just fits centred
+      {"/" + std::string(79, 'e'), 1, "/" + std::string(79, 'e')},  // 80: the whole line
+      // Longer: its start, the mark of the cut, and its end with the file name.
+      {path100, 1, path100.substr(0, 26) + "\u2026" + path100.substr(path100.size() - 53)},
   };
   for (const Case& c : kCases) {
     program_.activeFile = c.name;
     program_.indexFile = c.name;
     program_.drawMainScreen();
     for (int line : {11, 14}) {
-      EXPECT_EQ(con_.text(line, c.column, static_cast<int>(c.shown.size())), c.shown) << c.name;
+      EXPECT_EQ(con_.utf8Text(line).find(c.shown), static_cast<size_t>(c.column - 1)) << c.name;
       EXPECT_EQ(con_.text(line + 1), std::string(80, ' ')) << "nothing wrapped: " << c.name;
     }
     EXPECT_EQ(con_.text(10, 34, 12), "Active File:");
+  }
+}
+
+// The names sit around the middle of any screen (at 80 x 24 where they are at 80 x 25), the menu bar on
+// the last line; a change of size while the menu waits draws both again.
+TEST_F(MainProgramTest, TheMainScreenIsCentredAtEverySizeAndFollowsAChange) {
+  const std::string name = "/data/CUSTOMER";  // 14 characters
+  struct Expected {
+    int labelColumn, activeLine, nameColumn;
+  };
+  const Expected kExpected[] = {{34, 10, 33}, {34, 10, 33}, {60, 19, 59}, {144, 47, 143}};
+  program_.buildMainMenu();
+  program_.activeFile = name;
+  for (size_t i = 0; i < std::size(dbftest::kScreenSizes); ++i) {
+    const dbftest::ScreenSize& size = dbftest::kScreenSizes[i];
+    const Expected& e = kExpected[i];
+    // Drawn at 80 x 25 first, then the size changes while the menu waits.
+    con_.resize(80, 25);
+    program_.drawMainScreen();
+    int seenBars = 0;
+    con_.onKeyRead([&] {
+      if (con_.text(platform::screenLines(), 1, 48) == kBarText) ++seenBars;
+    });
+    ViewScope mainScreen([&] {
+      program_.drawMainScreen();
+      program_.drawMenuBar();
+    });
+    con_.pushKey(key::kRight);
+    con_.pushResize(size.columns, size.lines);
+    con_.pushKey(key::kEscape);
+    EXPECT_EQ(program_.chooseCommand(), kCommandNone);
+    const std::string label = size.label();
+    EXPECT_EQ(con_.text(e.activeLine, e.labelColumn, 12), "Active File:") << label;
+    EXPECT_EQ(con_.text(e.activeLine + 1, e.nameColumn, 14), name) << label;
+    EXPECT_EQ(con_.text(e.activeLine + 1, e.nameColumn - 1, 1), " ") << label;
+    EXPECT_EQ(con_.text(size.lines, 1, 48), kBarText) << label;
+    EXPECT_EQ(con_.backgroundAt(size.columns, size.lines), 4) << label;
+    EXPECT_EQ(con_.backgroundAt(size.columns, size.lines - 1), 1) << label;
+    EXPECT_EQ(seenBars, 3) << label << ": the bar was there at every key, also after the change";
+    con_.onKeyRead(nullptr);
   }
 }
 

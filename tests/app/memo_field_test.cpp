@@ -117,22 +117,20 @@ TEST_F(FormTest, AMemoThatCannotBeSavedIsOnlyViewed) {
     SCOPED_TRACE(c.name);
     openTable(kFields, {{{"Ann", c.version == 0x83 ? "#1" : ""}}}, c.version,
               c.version == 0x83 ? std::vector<std::string>{"Hello\r\n"} : std::vector<std::string>{});
-    form_.formEditable = c.editable;
     std::vector<std::string> seen;
     con_.onKeyRead([&] { seen.push_back(con_.text(2, 13, 10) + "|" + con_.text(1, 1, 5)); });
     // NOTES, "View ? y", a typed character in the viewer (refused), F10 back, Escape.
     con_.pushKeys({key::kEnter, ch('y'), ch('X'), kF10, key::kEscape});
     const std::string dbf = dbfBytes();
     areas::goTo(1);
-    EXPECT_FALSE(form_.run());
+    EXPECT_FALSE(runForm(c.editable ? RecordForm::Mode::kEdit : RecordForm::Mode::kDisplay));
     EXPECT_EQ(con_.pendingKeys(), 0u);
     EXPECT_EQ(seen.at(1).substr(0, 10), "  View ? N");
     EXPECT_EQ(seen.at(2).substr(11), c.version == 0x83 ? "Hello" : "     ");  // the viewer shows the memo
-    EXPECT_FALSE(form_.recordChanged);
+    EXPECT_FALSE(outcome_.written);
     EXPECT_EQ(dbfBytes(), dbf);
     areas::closeAll();
     areas::selectArea(1);
-    form_.formEditable = true;
   }
 }
 

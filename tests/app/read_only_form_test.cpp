@@ -44,7 +44,6 @@ TEST_F(ReadOnlyFormTest, EditShowsAndRefusesEveryChange) {
     ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(seen[0].substr(0, 11), "Display 1/1");
     EXPECT_EQ(seen[3].substr(12), "  View ? N");
-    EXPECT_TRUE(program_.form.formEditable) << "editable again for the next command";
     areas::closeAll();
     areas::selectArea(1);
   }
@@ -69,18 +68,25 @@ TEST_F(FormTest, AMemoTooLargeToLoadWholeIsOnlyViewed) {
   const std::string before = dbfBytes() + dbtBytes();
   platform::setHeapFiguresForTesting(600, 600);
   std::vector<std::string> seen;
-  con_.onKeyRead([&] { seen.push_back(con_.text(12, 1, 80) + "|" + con_.text(1, 1, 20)); });
+  con_.onKeyRead([&] {
+    std::string screen;
+    for (int line = 1; line <= platform::screenLines(); ++line) screen += con_.text(line) + "|";
+    seen.push_back(screen);
+  });
   // NOTES, "Edit ? y", the message (any key), the viewer (a typed character is refused), F10, Escape.
   con_.pushKeys({key::kEnter, ch('y'), key::kEnter, ch('Z'), key::functionKey(10), key::kEscape});
   areas::goTo(1);
-  const bool answer = form_.run();
+  const bool answer = runForm();
   platform::setHeapFiguresForTesting(-1, -1);
   EXPECT_FALSE(answer);
   EXPECT_EQ(con_.pendingKeys(), 0u);
   ASSERT_GE(seen.size(), 4u);
-  EXPECT_NE(seen[2].find("too large to edit here"), std::string::npos) << seen[2];
-  EXPECT_EQ(seen[3].substr(81), "A line of the memo t");  // the viewer shows what was loaded
-  EXPECT_FALSE(form_.recordChanged);
+  // The message says how much of the memo is shown: 10 lines of 56 bytes of the 40 stored.
+  EXPECT_NE(seen[2].find("larger than the memory can hold"), std::string::npos) << seen[2];
+  EXPECT_NE(seen[2].find("Only its first 10 lines are shown (560 bytes of about 2,560 bytes)"), std::string::npos)
+      << seen[2];
+  EXPECT_EQ(seen[3].substr(0, 20), "A line of the memo t");  // the viewer shows what was loaded
+  EXPECT_FALSE(outcome_.written);
   EXPECT_EQ(dbfBytes() + dbtBytes(), before);
 }
 

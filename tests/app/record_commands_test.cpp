@@ -4,6 +4,7 @@
 
 #include "app/main_program.h"
 #include "form_fixture.h"
+#include "index/index_maintenance.h"
 
 namespace dbf {
 namespace {
@@ -39,6 +40,39 @@ TEST_F(RecordCommandsTest, EditWritesChangedRecordsAndStopsAtTheEnd) {
   EXPECT_EQ(screens[5], "Update 2/3  |BBB");
   EXPECT_EQ(screens[7], "Update EOF/3|There is no record here. Press Escape to leave.");
   EXPECT_EQ(con_.beepCount(), 1);
+}
+
+TEST_F(RecordCommandsTest, PgUpOnTheFirstRecordShowsItAgain) {
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "with an index" : "in record order");
+    openTable({{"NAME", 'C', 4, 0}}, {{{"BBB"}}, {{"AAA"}}});
+    if (indexed) {
+      createIndex(areas::currentTable(), dir_.file("BYNAME"), "NAME");
+      areas::setIndex(dir_.file("BYNAME"));
+    }
+    std::vector<std::string> screens;
+    con_.onKeyRead([&] { screens.push_back(con_.text(25, 12, 10) + "|" + trimRight(con_.text(1, 13, 47))); });
+    con_.pushKeys({key::kPgUp, key::kEscape});
+    areas::goTop();
+    program_.editRecords();
+    const std::string first = indexed ? "Update 2/2|AAA" : "Update 1/2|BBB";
+    EXPECT_EQ(screens, (std::vector<std::string>{first, first}));
+    areas::closeAll();
+    areas::selectArea(1);
+  }
+}
+
+TEST_F(RecordCommandsTest, TheFormWithoutARecordLeavesOnTheKeysThatLeaveAForm) {
+  for (const KeyStroke k : {key::kEscape, kF10, key::kPgUp, key::kPgDn}) {
+    openTable({{"NAME", 'C', 4, 0}}, {});
+    con_.pushKeys({ch('x'), k});
+    const int beeps = con_.beepCount();
+    program_.editRecords();
+    EXPECT_EQ(con_.pendingKeys(), 0u);
+    EXPECT_EQ(con_.beepCount() - beeps, 1);
+    areas::closeAll();
+    areas::selectArea(1);
+  }
 }
 
 TEST_F(RecordCommandsTest, EditOnAnEmptyTableWritesNothing) {

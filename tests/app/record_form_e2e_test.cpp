@@ -1,7 +1,9 @@
 // End to end: editing by hand in the real program (tmux, 80 x 25) on a copy of the demo folder, with the
 // table and its name index named on the command line. One record is edited (a character, a numeric, a
-// date, a logical and a memo field), two are appended (one with a memo), one is deleted with F9; then
-// `dbftool dump` shows exactly those changes and `dbftool check` finds the name index consistent.
+// date, a logical and a memo field; before it is written the question about the demo's other indexes is
+// answered no, and the main screen names them as not kept), two are appended (one with a memo), one is
+// deleted with F9; then `dbftool dump` shows exactly those changes and `dbftool check` finds the name
+// index consistent.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,10 +78,15 @@ TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
     ASSERT_TRUE(waitFor([&] { return memoEditorShown(t); })) << t.capture();
     t.sendKeys("'E2E ' F10");
     ASSERT_TRUE(waitFor([&] { return promptShown(t); })) << t.capture();
-    t.sendKeys("F10");  // written; the next record in name order is shown
+    t.sendKeys("F10");  // the question first: the other indexes are not to be kept
+    ASSERT_TRUE(waitFor([&] { return indexQuestionShown(t); })) << t.capture();
+    EXPECT_NE(t.capture().find("CUSTBAL.NDX  CUSTDATE.NDX"), std::string::npos) << t.capture();
+    t.sendKeys("n");  // written; the next record in name order is shown
     ASSERT_TRUE(waitFor([&] { return shownRecord(t) > 0 && shownRecord(t) != edited; })) << t.capture();
     t.sendKeys("Escape");
     ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+    EXPECT_EQ(t.line(16).find("Not Kept:"), 33u) << t.capture();
+    EXPECT_NE(t.line(17).find("CUSTBAL.NDX  CUSTDATE.NDX"), std::string::npos) << t.capture();
 
     // Append: two records, the first with a memo, then Escape on the third form.
     t.sendKeys("Right Right Right Enter");
@@ -144,7 +151,7 @@ TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
   EXPECT_EQ(after[202], "Record 202\n  CUSTNO : 7002\n  NAME   : Yan Second\n  CITY   : \n  SINCE  : \n"
                         "  BALANCE: \n  ACTIVE : \n  NOTES  : \n");
 
-  // The index the program had open is current (the demo's other indexes were not open, so not kept).
+  // The index the program had open is current (the demo's other indexes were not kept, as answered).
   ToolRun check = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"), "check demo/CUSTOMER demo/CUSTNAME");
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }

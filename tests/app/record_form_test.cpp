@@ -63,8 +63,10 @@ TEST_F(RecordFormTest, ThirtyFieldsPageAsTheKeysSay) {
     con_.onKeyRead([&] { seen.emplace_back(con_.text(1, 1, 10), con_.cursorY()); });
     for (KeyStroke k : c.keys) con_.pushKey(k);
     EXPECT_EQ(runOn(1), c.answer);
-    EXPECT_EQ(form_.formField, c.field);
-    EXPECT_EQ(form_.formTop, c.top);
+    ASSERT_FALSE(seen.empty());
+    char top[16];
+    std::snprintf(top, sizeof top, "       F%02d", c.top);
+    EXPECT_EQ(seen.back(), std::make_pair(std::string(top), c.field - c.top + 1));  // at the last key
     EXPECT_EQ(con_.pendingKeys(), 0u);
     EXPECT_EQ(con_.beepCount() - beepsBefore, c.beeps);
     if (c.keys.size() == pagingOut.size()) {
@@ -88,8 +90,8 @@ TEST_F(RecordFormTest, SaveBoxDecidesHowTheFormEnds) {
       {"yes keeps the text and leaves", {ch('B'), ch('o'), ch('b'), key::kEscape, ch('y')}, true, true, "Bob", true, 0},
       {"Enter on the preset Y is yes", {ch('B'), key::kEscape, key::kEnter}, true, true, "B", true, 0},
       {"F10 in the box is yes", {ch('B'), key::kEscape, kF10}, true, true, "B", true, 0},
-      {"F1 and F9 in the box beep; a letter after them replaces the Y", {ch('B'), key::kEscape, kF1, kF9, ch('n'),
-       key::kEnter}, false, false, "Ann", true, 3},
+      {"F1 and F9 in the box beep; a letter after them answers", {ch('B'), key::kEscape, kF1, kF9, ch('n')}, false,
+       false, "Ann", true, 2},
       {"no leaves without the text", {ch('B'), key::kEscape, ch('n')}, false, false, "Ann", true, 0},
       {"another letter beeps and asks again", {ch('B'), key::kEscape, ch('x'), ch('F')}, false, false, "Ann", true, 1},
       {"Escape goes back to the field as typed", {ch('B'), ch('o'), key::kEscape, key::kEscape, key::kEnter, kF10},
@@ -109,7 +111,7 @@ TEST_F(RecordFormTest, SaveBoxDecidesHowTheFormEnds) {
     const int beepsBefore = con_.beepCount();
     for (KeyStroke k : c.keys) con_.pushKey(k);
     EXPECT_EQ(runOn(1), c.answer);
-    EXPECT_EQ(form_.leaveAfterSave, c.leaveAfterSave);
+    EXPECT_EQ(outcome_.leave, c.leaveAfterSave);
     EXPECT_EQ(trimRight(areas::getField("NAME")), c.name1);
     EXPECT_EQ(boxShown, c.boxShown);
     EXPECT_EQ(con_.beepCount() - beepsBefore, c.beeps);
@@ -169,28 +171,105 @@ TEST_F(RecordFormTest, F9MarksTheRecordAndKeepsTheIndexCurrent) {
   EXPECT_EQ(con_.pendingKeys(), 0u);
 }
 
-TEST_F(RecordFormTest, HelpScreenNamesTheKeysAndTheirSecondKeys) {
-  openTable({{"NAME", 'C', 10, 0}}, {{{"Ann"}}});
-  std::vector<std::string> help;
-  con_.onKeyRead([&] {
-    if (con_.text(10, 22, 37) == "The following commands are available:")
-      for (int line = 11; line <= 18; ++line) help.push_back(con_.text(line, 1, 61));
-  });
-  con_.pushKeys({kF1, key::kEnter, kF10});
+TEST_F(RecordFormTest, HelpScreenNamesTheKeysThatWork) {
+  for (auto [columns, lines] : {std::pair{80, 24}, {80, 25}, {132, 43}, {300, 100}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(lines));
+    con_.resize(columns, lines);
+    openTable({{"NAME", 'C', 10, 0}}, {{{"Ann"}}});
+    std::vector<std::string> help;
+    con_.onKeyRead([&] {
+      for (int line = 1; line <= lines; ++line) {
+        const std::string text = con_.text(line);
+        const size_t at = text.find("The following commands are available:");
+        if (at == std::string::npos) continue;
+        EXPECT_EQ(at, static_cast<size_t>((columns - 38) / 2)) << "centred";
+        for (int k = line + 2; k <= line + 8; ++k) help.push_back(trimRight(con_.text(k).substr(at + 3)));
+      }
+    });
+    con_.pushKeys({kF1, key::kEnter, kF10});
+    EXPECT_TRUE(runOn(1));
+    const std::vector<std::string> expected = {
+        "Cursor Keys  - Up, Down, PgUp, PgDn",
+        "Next Line    - Return, Tab",
+        "Quit         - F10, Alt+0",
+        "Quit-No Save - Escape",
+        "Delete/Undel - F9, Alt+9",
+        "Help         - F1, Alt+1",
+        "Find Record  - Ctrl-F",
+    };
+    EXPECT_EQ(help, expected);
+    EXPECT_EQ(con_.text(1, 1, 16), "      NAME: Ann ");  // the form is back
+    areas::closeAll();
+    areas::selectArea(1);
+  }
+}
+
+TEST_F(RecordFormTest, ThePageFillsTheWindow) {
+  std::vector<FieldSpec> fields;
+  std::vector<std::string> values;
+  for (int i = 1; i <= 120; ++i) {
+    char name[5];
+    std::snprintf(name, sizeof name, "F%03d", i);
+    fields.push_back({name, 'C', 200, 0});
+    values.push_back("value " + std::to_string(i));
+  }
+  for (auto [columns, lines] : {std::pair{80, 24}, {80, 25}, {132, 43}, {300, 100}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(lines));
+    con_.resize(columns, lines);
+    openTable(fields, {{values}});
+    std::string lastFieldLine, status, firstValue;
+    char lastColumn = 0;
+    con_.onKeyRead([&] {
+      lastFieldLine = trimRight(con_.text(lines - 1, 1, 11));
+      status = con_.text(lines, 12, 11);
+      firstValue = trimRight(con_.text(1, 13, columns - 13));
+      lastColumn = static_cast<char>(con_.charAt(columns, 2));
+    });
+    con_.pushKeys({kF10});
+    EXPECT_TRUE(runOn(1));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "      F%03d:", lines - 1);  // a field on every line above
+    EXPECT_EQ(lastFieldLine, expected);
+    EXPECT_EQ(status, "Update 1/1 ");
+    // The value takes the rest of the line, never its last column.
+    EXPECT_EQ(firstValue, "value 1");
+    EXPECT_EQ(lastColumn, ' ');
+    areas::closeAll();
+    areas::selectArea(1);
+  }
+}
+
+TEST_F(RecordFormTest, AResizeKeepsWhatIsBeingTyped) {
+  openTable({{"NAME", 'C', 10, 0}, {"CITY", 'C', 10, 0}}, {{{"Ann", "Bern"}}});
+  std::vector<std::string> seen;
+  con_.onKeyRead([&] { seen.push_back(con_.text(1, 1, 23) + "|" + con_.text(platform::screenLines(), 12, 10)); });
+  con_.typeText("Bo");
+  con_.pushResize(132, 43);
+  con_.typeText("b");
+  con_.pushResize(80, 24);
+  con_.pushKeys({key::kEnter, kF10});
   EXPECT_TRUE(runOn(1));
-  const std::string indent(25, ' ');
-  const std::vector<std::string> expected = {
-      std::string(61, ' '),
-      padRight(indent + "Cursor Keys  - Up, Down, PgUp, PgDn", 61),
-      padRight(indent + "Next Line    - Return, Tab", 61),
-      padRight(indent + "Quit         - F10, Esc 0", 61),
-      padRight(indent + "Quit-No Save - Escape", 61),
-      padRight(indent + "Delete/Undel - F9, Esc 9", 61),
-      padRight(indent + "Help         - F1, Esc 1", 61),
-      padRight(indent + "Find Record  - Ctrl-F", 61),
-  };
-  EXPECT_EQ(help, expected);
-  EXPECT_EQ(con_.text(1, 1, 16), "      NAME: Ann ");  // the form is back
+  EXPECT_EQ(storedRecord(1), " Bob       Bern      ");
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_EQ(seen[3], "      NAME: Bo         |Update 1/1");  // after the first resize, on line 43
+  EXPECT_EQ(seen[5], "      NAME: Bob        |Update 1/1");  // after the second, on line 24
+  EXPECT_EQ(con_.cursorY(), 2);
+
+  // The save box over the form, drawn again at the new size with the form under it.
+  seen.clear();
+  con_.onKeyRead([&] {
+    const int boxLine = (platform::screenLines() - 6) / 2 + 2;
+    seen.push_back(trimRight(con_.text(boxLine)) + "|" + con_.text(1, 1, 16));
+  });
+  con_.typeText("Carl");
+  con_.pushKeys({key::kEscape});
+  con_.pushResize(100, 30);
+  con_.pushKeys({ch('y')});
+  EXPECT_TRUE(runOn(1));
+  EXPECT_EQ(storedRecord(1), " Carl      Bern      ");
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_NE(seen[6].find(" Record has been modified!"), std::string::npos) << seen[6];
+  EXPECT_EQ(seen[6].substr(seen[6].find('|')), "|      NAME: Carl");
 }
 
 TEST_F(RecordFormTest, FieldsTheFormCannotEditArePassedOver) {
@@ -231,10 +310,9 @@ TEST_F(RecordFormTest, StatusLineKeepsTheHelpMarkWithSevenDigitNumbers) {
 
 TEST_F(RecordFormTest, DisplayModeShowsAndMovesWithoutEditing) {
   openTable({{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}}, {{{"Ann", "20991231"}}});
-  form_.formEditable = false;
   const std::string stored = storedRecord(1);
   con_.pushKeys({ch('X'), ch('Y'), key::kEscape});
-  EXPECT_FALSE(runOn(1));
+  EXPECT_FALSE(runOn(1, RecordForm::Mode::kDisplay));
   EXPECT_EQ(bufferBytes(), stored);
   EXPECT_EQ(con_.text(25, 12, 11), "Display 1/1");
   EXPECT_EQ(con_.text(2, 13, 10), "12/31/2099");

@@ -1,9 +1,11 @@
 // End to end: the real dbfedit in a real terminal (tmux, 80 x 25, a private server per test; see
 // support/tmux_session.h): the menu bar and its colours, Quit, run-time errors and signals ending the
-// program with the terminal restored, and a terminal too small for the screen.
+// program with the terminal restored, a terminal too small for the screen, and terminal types that
+// cannot serve a full-screen program.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,7 +102,7 @@ TEST_F(TerminalTest, SignalsRunTheExitHooksAndRestoreTheTerminal) {
 
 TEST_F(TerminalTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   TmuxSession t(dir_.path(), "", 60, 20);
-  ASSERT_TRUE(waitFor([&] { return t.capture().find("at least 80 x 25") != std::string::npos; }))
+  ASSERT_TRUE(waitFor([&] { return t.capture().find("at least 80 x 24") != std::string::npos; }))
       << t.capture();
   t.sendKeys("Enter");  // not taken while the message shows
   t.resize(80, 25);
@@ -109,6 +111,24 @@ TEST_F(TerminalTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   t.sendKeys("End Enter");
   ASSERT_TRUE(waitFor([&] { return t.finished(); })) << t.capture();
   EXPECT_EQ(t.exitStatus(), 0);
+}
+
+// A terminal that cannot place the cursor (TERM=dumb) would only show garbage: it is refused with the
+// same message as a terminal type nobody knows, before anything is drawn.
+TEST_F(TerminalTest, TerminalTypesThatCannotPlaceTheCursorAreRefused) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    dbftest::TempDir dir;
+    TmuxSession t(dir.path(), std::string("TERM=") + term);
+    ASSERT_TRUE(waitFor([&] { return t.finished(); })) << term << "\n" << t.capture();
+    EXPECT_EQ(t.exitStatus(), 1) << term;
+    const std::string expected =
+        std::string("dbfedit: the terminal type \"") + term + "\" is unknown or cannot move the cursor (check TERM)";
+    std::string shown = t.capture();  // the message, wrapped at the pane's width
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_NE(shown.find(expected), std::string::npos) << term << "\n" << t.capture();
+    EXPECT_EQ(t.capture().find("File    Index"), std::string::npos) << term << ": nothing was drawn";
+    EXPECT_EQ(t.spillFiles(), 0) << term;
+  }
 }
 
 }  // namespace

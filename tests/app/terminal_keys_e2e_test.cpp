@@ -38,9 +38,15 @@ TEST(TerminalKeysTest, Probe) {
   std::ofstream log(logPath);
   log << "ready" << std::endl;
   for (;;) {
-    char code[8];
-    uint16_t key = platform::readBiosKey();
-    std::snprintf(code, sizeof code, "%04X", key);
+    char code[16];
+    terminal->present();
+    const platform::KeyStroke k = terminal->readKeyStroke();
+    const uint16_t key = k.biosCode();
+    if (!k.extended() && k.ch >= 128 && k.cp437() == 0) {  // a character code page 437 lacks: itself
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(k.ch));
+    } else {
+      std::snprintf(code, sizeof code, "%04X", key);
+    }
     log << code << std::endl;
     if (key == 0x1071) break;  // q
   }
@@ -95,7 +101,7 @@ TEST(TerminalKeysTest, KeysArriveAsPcCodes) {
       {"C-Home", false, "7700"},  {"C-End", false, "7500"},   {"C-PPage", false, "8400"},
       {"C-NPage", false, "7600"}, {"M-1", false, "3B00"},     {"M-9", false, "4300"},
       {"M-0", false, "4400"},     {"C-y", false, "1519"},     {"D", false, "2044"},
-      {"é", true, "0082"},        {"€a", true, "1E61"},  // no code page 437 form: dropped, then "a"
+      {"é", true, "0082"},        {"€", true, "U+20AC"},  // no code page 437 form: the character itself
   };
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

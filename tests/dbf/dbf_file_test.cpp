@@ -337,9 +337,17 @@ TEST_F(DbfFileTest, LockedAppendRegionAndHeaderAreRespected) {
   b.writeHeader();
   ASSERT_EQ(b.reports.size(), 2u);
   EXPECT_EQ(b.reports[1], std::make_pair(5, 1201));
-  b.appendRecord();  // the record goes in; its header write is refused
-  EXPECT_EQ(b.fileSize(), size + 14);
+  // The record goes in, its header write is refused: the append is taken back, so the header's count
+  // never disagrees with the records in the file.
+  b.appendRecord();
+  ASSERT_EQ(b.reports.size(), 3u);
+  EXPECT_EQ(b.reports[2], std::make_pair(5, 1201));
+  EXPECT_TRUE(b.writeFailed);
+  EXPECT_EQ(b.fileSize(), size);
   other.unlock(0, 8);
+  b.appendRecord();
+  EXPECT_FALSE(b.writeFailed);
+  EXPECT_EQ(b.fileSize(), size + 14);
 }
 
 // A table whose first append lock is computed from a file size that is no longer current, as when another

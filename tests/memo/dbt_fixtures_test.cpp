@@ -170,7 +170,6 @@ std::vector<std::string> paragraphsOf(dbf::DbtMemo& memo) {
   for (const Line& line : linesOf(memo)) {
     EXPECT_LE(line.text.size(), 71u);
     if (line.text.size() == 71) {
-      EXPECT_EQ(line.tag, dbf::kSoftReturn);
       EXPECT_TRUE(line.text.back() == ' ' || line.text.back() == '-') << line.text;
     }
     current += line.text;

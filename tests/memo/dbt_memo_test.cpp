@@ -181,14 +181,17 @@ TEST(MemoWrap, SavedAndLoadedAgain) {
     dbf::writer::writeDbtFile(dir.file("T.DBT"), layoutOf(version), {word150 + "\r\n", paragraph + "\r\nend"});
     auto memo = openMemo(dir.file("T"), version);
 
-    // A word cut without a break character gets a space at each cut when loaded again.
-    memo->loadMemo(1);
-    int32_t at = memo->saveMemo(1);
-    memo->loadMemo(at);
-    std::vector<Line> expected = {{dbf::kSoftReturn, std::string(70, 'w') + " "},
-                                  {dbf::kSoftReturn, std::string(70, 'w') + " "},
+    // A word cut without a break character joins up again in the file: the same lines come back, with
+    // no space at the cuts, however often it is saved.
+    std::vector<Line> expected = {{dbf::kSoftReturn, std::string(70, 'w')},
+                                  {dbf::kSoftReturn, std::string(70, 'w')},
                                   {dbf::kHardReturn, std::string(10, 'w')}};
-    EXPECT_EQ(linesOf(*memo), expected);
+    int32_t at = 1;
+    for (int round = 0; round < 3; ++round) {
+      memo->loadMemo(at);
+      EXPECT_EQ(linesOf(*memo), expected) << "round " << round;
+      at = memo->saveMemo(at);
+    }
 
     // Text wrapped at spaces and hyphens comes back line for line.
     memo->loadMemo(2);

@@ -86,13 +86,13 @@ inline std::string rawMemoText(const std::string& file, uint8_t version, uint32_
   return length < 8 ? std::string() : file.substr(at + 8, length - 8);
 }
 
-// The text the lines of a memo object make on disk (each line, its tag, 0x0A).
+// The text the lines of a memo object make on disk: each paragraph's lines joined, then CR LF (the last
+// line ends a paragraph whatever its tag).
 inline std::string linesAsStored(dbf::DbtMemo& memo) {
   std::string text;
   for (int i = 0; i < memo.lineCount(); ++i) {
     text += memo.getLine(i);
-    text += static_cast<char>(memo.lastTag);
-    text += '\n';
+    if (memo.lastTag != dbf::kSoftReturn || i + 1 == memo.lineCount()) text += "\r\n";
   }
   return text;
 }

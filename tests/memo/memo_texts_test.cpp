@@ -1,11 +1,14 @@
-// Memo texts as other programs store them: line feeds alone (Unix programs), dBASE IV files with other
-// block sizes, a memo file that is missing, and memos far larger than a screen (100,000 lines, and more
-// than the memory budget).
+// Memo texts through saves and loads: what a save writes loads as the lines that were saved; memo texts
+// as other programs store them (line feeds alone, soft returns, the character 0x8D), dBASE IV files with
+// other block sizes, a memo file that is missing, and memos far larger than a screen (100,000 lines, and
+// more than the memory budget).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
+#include "memo/memo_wrap.h"
 #include "memo_test_support.h"
 #include "platform/heap.h"
 #include "support/temp_dir.h"
@@ -61,8 +64,113 @@ TEST(MemoTexts, NoLineEndIsLostThroughLoadSaveLoad) {
       std::string saved = rawMemoText(readFile(dir.file("T.DBT")), version, static_cast<uint32_t>(block));
       for (size_t at = saved.find('\n'); at != std::string::npos; at = saved.find('\n', at + 1)) {
         ASSERT_GT(at, 0u);
-        EXPECT_TRUE(saved[at - 1] == '\r' || saved[at - 1] == '\x8D') << "a save ends every line with CR LF";
+        EXPECT_EQ(saved[at - 1], '\r') << "a save ends every line with CR LF";
       }
+    }
+  }
+}
+
+// Short hard lines taking exactly `bytes` bytes as stored (at least 2), to put what follows them at a
+// chosen offset of the memo.
+std::vector<std::string> fillerLines(size_t bytes) {
+  std::vector<std::string> lines;
+  for (; bytes >= 52; bytes -= 50) lines.push_back("filler line " + std::string(36, 'f'));
+  lines.push_back(std::string(bytes - 2, 'g'));
+  return lines;
+}
+
+std::string asStored(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(MemoTexts, SavedTextsLoadAsTheLinesThatWereSaved) {
+  const std::string url = "http://example.com/" + std::string(100, 'u');
+  const std::string x70(70, 'x'), y70(70, 'y');
+  struct Case {
+    std::string name;
+    std::string stored;       // the memo's text as in the file
+    std::vector<Line> lines;  // what loading it gives, and what loading it again after a save gives
+    std::string saved;        // what a save writes
+  };
+  for (uint8_t version : {kIII, kIV}) {
+    // The last byte of the memo's first block: the text starts at byte 0 (dBASE III) or 8 (dBASE IV).
+    const size_t blockEnd = version == kIII ? 511 : 503;
+    const std::vector<std::string> filler = fillerLines(blockEnd - 3);
+    std::vector<Line> fillerAsLoaded = hard(filler);
+    auto afterFiller = [&](std::vector<Line> tail) {
+      tail.insert(tail.begin(), fillerAsLoaded.begin(), fillerAsLoaded.end());
+      return tail;
+    };
+    const std::vector<Case> cases = {
+        {"a word longer than the line is cut and joins up again", url + "\r\n",
+         {{S, url.substr(0, 70)}, {H, url.substr(70)}}, url + "\r\n"},
+        {"a space after the width's last character ends a line of 71", x70 + " next\r\n",
+         {{S, x70 + " "}, {H, "next"}}, x70 + " next\r\n"},
+        {"... and a paragraph", x70 + " \r\n", {{H, x70 + " "}}, x70 + " \r\n"},
+        {"a hyphen after the width's last character", y70 + "-zz\r\n" + y70 + "-\r\n",
+         {{S, y70 + "-"}, {H, "zz"}, {H, y70 + "-"}}, y70 + "-zz\r\n" + y70 + "-\r\n"},
+        {"empty paragraphs", "\r\n\r\nabc\r\n\r\n", hard({"", "", "abc", ""}), "\r\n\r\nabc\r\n\r\n"},
+        {"line feeds alone (a Unix program)", "one\ntwo\n\nfour\n", hard({"one", "two", "", "four"}),
+         "one\r\ntwo\r\n\r\nfour\r\n"},
+        {"another program's soft return stands for the space it replaced", "soft\x8D\nreturn\r\n",
+         hard({"soft return"}), "soft return\r\n"},
+        {"... and for nothing after a space, after a hyphen and at a paragraph's start",
+         "soft \x8D\nreturn\r\nwell-\x8D\nknown\r\n\x8D\nstart\r\n", hard({"soft return", "well-known", "start"}),
+         "soft return\r\nwell-known\r\nstart\r\n"},
+        {"0x8D without a line feed is a character", "luned\x8D mattina\r\n", hard({"luned\x8D mattina"}),
+         "luned\x8D mattina\r\n"},
+        {"... before a line end", "cos\x8D\r\nx\r\n", hard({"cos\x8D", "x"}), "cos\x8D\r\nx\r\n"},
+        {"... before another 0x8D", "a\x8D\x8D\nb\r\n", hard({"a\x8D b"}), "a\x8D b\r\n"},
+        {"... at the end of the memo", "cos\x8D", hard({"cos\x8D"}), "cos\x8D\r\n"},
+        {"... as the last byte of a block", asStored(filler) + "abc\x8Dxyz\r\n", afterFiller(hard({"abc\x8Dxyz"})),
+         asStored(filler) + "abc\x8Dxyz\r\n"},
+        {"a soft return whose line feed starts the next block", asStored(filler) + "abc\x8D\nxyz\r\n",
+         afterFiller(hard({"abc xyz"})), asStored(filler) + "abc xyz\r\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (version == kIII ? " (III)" : " (IV)"));
+      dbftest::TempDir dir;
+      auto memo = memoHolding(dir, version, c.stored);
+      memo->loadMemo(1);
+      EXPECT_EQ(linesOf(*memo), c.lines);
+      int32_t block = 1;
+      for (int round = 0; round < 2; ++round) {
+        block = memo->saveMemo(block);
+        const std::string saved = rawMemoText(readFile(dir.file("T.DBT")), version, static_cast<uint32_t>(block));
+        EXPECT_EQ(saved, c.saved) << "round " << round;
+        EXPECT_EQ(saved.find("\x8D\n"), std::string::npos) << "a save writes no soft return";
+        memo->loadMemo(block);
+        EXPECT_EQ(linesOf(*memo), c.lines) << "round " << round;
+      }
+    }
+  }
+}
+
+// Random paragraphs at widths from 1 to 254: saved and loaded again, the lines come back as they were.
+TEST(MemoTexts, RandomParagraphsComeBackAtEveryWidth) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "abcdef -\x8D\x82";
+  for (int width : {1, 2, 5, 10, 70, 254}) {
+    for (uint8_t version : {kIII, kIV}) {
+      SCOPED_TRACE("width " + std::to_string(width) + (version == kIII ? " (III)" : " (IV)"));
+      dbftest::TempDir dir;
+      dbf::writer::writeDbtFile(dir.file("T.DBT"), layoutOf(version), {});
+      auto memo = openMemo(dir.file("T"), version);
+      memo->setLineWidth(width);
+      std::vector<Line> lines;
+      for (int p = 0; p < 40; ++p) {
+        std::string paragraph(rng() % 600, ' ');
+        for (char& c : paragraph) c = alphabet[rng() % (p % 4 == 0 ? 6 : alphabet.size())];
+        const std::vector<std::string> cut = dbf::wrapParagraph(paragraph, width);
+        for (size_t i = 0; i < cut.size(); ++i) lines.push_back({i + 1 < cut.size() ? S : H, cut[i]});
+      }
+      memo->clearLines();
+      for (const Line& line : lines) memo->lines->insertText(line.tag, line.text);
+      const int32_t block = memo->saveMemo(0);
+      memo->loadMemo(block);
+      EXPECT_EQ(linesOf(*memo), lines);
     }
   }
 }
@@ -72,6 +180,30 @@ std::string memoTextAt(const std::string& file, uint32_t block, uint32_t size) {
   size_t at = size_t{block} * size;
   if (at + 8 > file.size() || file.compare(at, 2, "\xFF\xFF") != 0) return "(no memo)";
   return file.substr(at + 8, get32(file, at + 4) - 8);
+}
+
+// In text whose characters take several bytes (UTF-8 here) 8D is part of a character ("э" is D1 8D, "ō"
+// C5 8D) and never a line end; lines the loader wraps are saved without a mark and join again, so a
+// load and a save give back every byte.
+TEST(MemoTexts, MultiByteTextHasNoSoftReturns) {
+  std::string word;
+  while (word.size() < 150) word += "\xD1\x8D\xC5\x8D";  // "эō" over and over: no blank to wrap at
+  const std::string stored = "\xD1\x8D\n\xC4\x8D\r\n" + word + "\r\nend \xD1\x8D\r\n";
+  for (uint8_t version : {kIII, kIV}) {
+    SCOPED_TRACE(version == kIII ? "III" : "IV");
+    dbftest::TempDir dir;
+    auto memo = memoHolding(dir, version, stored);
+    memo->softReturns = false;
+    memo->loadMemo(1);
+    std::vector<Line> lines = linesOf(*memo);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], (Line{H, "\xD1\x8D"}));
+    EXPECT_EQ(lines[1], (Line{H, "\xC4\x8D"}));
+    EXPECT_EQ(lines[2].tag, S);  // the long word wrapped
+    int32_t block = memo->saveMemo(1);
+    EXPECT_EQ(rawMemoText(readFile(dir.file("T.DBT")), version, static_cast<uint32_t>(block)),
+              "\xD1\x8D\r\n\xC4\x8D\r\n" + word + "\r\nend \xD1\x8D\r\n");
+  }
 }
 
 TEST(MemoBlockSize, DbaseIVFilesAreReadAndWrittenInTheirOwnBlockSize) {
@@ -153,6 +285,47 @@ TEST(MemoBlockSize, AnIndependentReaderReadsTheSavedFile) {
   std::string grownText;
   for (const auto& line : grownLines) grownText += line + "\r\n";
   EXPECT_EQ(run.out, "[" + grownText + "][two\r\n]");
+}
+
+// dbfread (an independent reader, when installed) reads what the engine saved as the text the editor
+// showed: a paragraph's lines run together, each paragraph ended by CR LF, 0x8D the character it is.
+TEST(MemoTexts, AnIndependentReaderReadsTheParagraphsAsShown) {
+  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  if (std::system((python + " -c 'import dbfread' >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "dbfread is not installed";
+  }
+  std::string prose;
+  while (prose.size() < 200) prose += "a paragraph long enough to wrap, with well-known words ";
+  const std::vector<std::string> paragraphs = {"see http://example.com/" + std::string(100, 'u'), prose,
+                                               "luned\x8D mattina", "", "end"};
+  std::string expected;
+  for (const auto& p : paragraphs) expected += p + "\r\n";
+  for (uint8_t version : {kIII, kIV}) {
+    SCOPED_TRACE(version == kIII ? "III" : "IV");
+    dbftest::TempDir dir;
+    dbf::writer::writeDbtFile(dir.file("T.DBT"), layoutOf(version), {});
+    auto memo = openMemo(dir.file("T"), version);
+    for (const auto& p : paragraphs) {
+      const std::vector<std::string> cut = dbf::wrapParagraph(p, memo->lineWidth);
+      for (size_t i = 0; i < cut.size(); ++i) memo->lines->insertText(i + 1 < cut.size() ? S : H, cut[i]);
+    }
+    ASSERT_GT(memo->lineCount(), 7);
+    const int32_t block = memo->saveMemo(0);
+    memo->close();
+    dbf::writer::TableOptions options;
+    options.version = version;
+    dbf::writer::writeDbfFile(dir.file("T.DBF"), {{"NOTES", 'M', 10}},
+                              {{{dbf::writer::memoFieldText(static_cast<uint32_t>(block))}}}, options);
+    // dbfread takes a dBASE IV memo's length (which counts the 8 bytes of its block header) as the
+    // length of its text and reads 8 bytes past its end: the zeros there are not the memo's.
+    writeFile(dir.file("read.py"),
+              "import sys\nfrom dbfread import DBF\n"
+              "for r in DBF(sys.argv[1], encoding='cp437'):\n"
+              "    sys.stdout.buffer.write(b'[' + r['NOTES'].rstrip('\\0').encode('cp437') + b']')\n");
+    dbftest::ToolRun run = dbftest::runTool(dir, python, dir.file("read.py") + " T.DBF");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[" + expected + "]");
+  }
 }
 
 TEST(MemoFile, AMissingFileCanReadAsEmpty) {
@@ -251,6 +424,30 @@ TEST_P(LargeMemoTest, AMemoOverTheBudgetLoadsInPartAndIsNeverSaved) {
   memo->loadMemo(small);
   EXPECT_FALSE(memo->truncated) << "the next load that fits is whole again";
   EXPECT_EQ(linesOf(*memo), hard({"small"}));
+}
+
+TEST_P(LargeMemoTest, OneParagraphOfAMegabyteLoadsWholeOrInPartUnderTheBudget) {
+  const uint8_t version = GetParam();
+  dbftest::TempDir dir;
+  std::string paragraph;
+  for (int i = 0; paragraph.size() < 1000000; ++i) paragraph += "word" + std::to_string(i % 1000) + " ";
+  paragraph.pop_back();
+  dbf::writer::writeDbtFile(dir.file("T.DBT"), layoutOf(version), {paragraph});
+  auto memo = openMemo(dir.file("T"), version);
+  memo->loadMemo(1);
+  EXPECT_FALSE(memo->truncated);
+  std::vector<Line> expected;
+  const std::vector<std::string> cut = dbf::wrapParagraph(paragraph, 70);
+  for (size_t i = 0; i < cut.size(); ++i) expected.push_back({i + 1 < cut.size() ? S : H, cut[i]});
+  EXPECT_EQ(linesOf(*memo), expected);
+
+  platform::setHeapFiguresForTesting(256 * 1024, 256 * 1024);
+  memo->loadMemo(1);
+  EXPECT_TRUE(memo->truncated);
+  ASSERT_GT(memo->lineCount(), 1000);
+  EXPECT_LT(memo->lineCount(), 256 * 1024 / 60);
+  for (int i = 0; i < memo->lineCount(); ++i) ASSERT_EQ(memo->lines->at(i)->text, cut[static_cast<size_t>(i)]);
+  EXPECT_THROW(memo->saveMemo(1), dbf::RuntimeError) << "a part of a memo is never saved as the memo";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, LargeMemoTest, ::testing::Values(kIII, kIV));

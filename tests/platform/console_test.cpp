@@ -19,24 +19,13 @@
 namespace platform {
 namespace {
 
-TEST(ConsoleTest, DosReadingGivesExtendedKeysAsZeroThenScanCode) {
-  MemoryConsole mem;
-  ScopedConsole use(mem);
-  mem.pushKeys({key::functionKey(10), keyForCharacter('D'), key::kEnter});
-  EXPECT_EQ(readKey(), 0);
-  EXPECT_EQ(readKey(), 68);
-  EXPECT_EQ(readKey(), 'D');
-  EXPECT_EQ(readKey(), 13);
-  EXPECT_THROW(readKey(), ScriptExhausted);
-}
-
-TEST(ConsoleTest, BiosReadingGivesScanTimes256PlusCharacter) {
-  MemoryConsole mem;
-  ScopedConsole use(mem);
-  mem.pushKeys({key::functionKey(10), key::kEscape, key::kEnter, key::kBackspace, key::kCtrlPgUp});
-  mem.typeText("a\x19");
-  for (uint16_t expected : {0x4400, 0x011B, 0x1C0D, 0x0E08, 0x8400, 0x1E61, 0x1519})
-    EXPECT_EQ(readBiosKey(), expected);
+TEST(ConsoleTest, KeyStrokesAsTheBiosCodesThem) {
+  const std::pair<KeyStroke, uint16_t> kCases[] = {
+      {key::functionKey(10), 0x4400}, {key::kEscape, 0x011B}, {key::kEnter, 0x1C0D}, {key::kBackspace, 0x0E08},
+      {key::kCtrlPgUp, 0x8400},       {keyForCharacter('a'), 0x1E61}, {keyForCharacter(0x19), 0x1519},
+      {keyForCharacter(0x82), 0x0082},
+  };
+  for (const auto& [k, code] : kCases) EXPECT_EQ(k.biosCode(), code) << int(k.scan);
 }
 
 TEST(ConsoleTest, ScopedConsolePutsThePreviousOneBack) {
@@ -67,9 +56,40 @@ TEST(ConsoleTest, KeysForTypedCharacters) {
   const std::pair<uint8_t, KeyStroke> kCases[] = {
       {'a', {0x1E, 'a'}}, {'A', {0x1E, 'A'}}, {'z', {0x2C, 'z'}}, {'1', {0x02, '1'}}, {'0', {0x0B, '0'}},
       {' ', {0x39, ' '}}, {'?', {0x35, '?'}}, {25, {0x15, 25}},   {13, key::kEnter},  {27, key::kEscape},
-      {8, key::kBackspace}, {9, key::kTab},   {0x82, {0, 0x82}},  {0, {0x03, 0}},
+      {8, key::kBackspace}, {9, key::kTab},   {0x82, {0, U'\u00E9'}}, {0xB3, {0, U'\u2502'}}, {0, {0x03, 0}},
   };
-  for (auto [ch, expected] : kCases) EXPECT_EQ(keyForCharacter(ch), expected) << int(ch);
+  for (auto [ch, expected] : kCases) {
+    EXPECT_EQ(keyForCharacter(ch), expected) << int(ch);
+    if (ch != 0) {
+      EXPECT_EQ(keyForCharacter(ch).cp437(), ch) << int(ch);  // the byte it types
+    }
+  }
+  // A character code page 437 lacks comes as itself: its screen decides what it can hold.
+  MemoryConsole mem;
+  ScopedConsole use(mem);
+  mem.typeUtf8("\u20AC\u00E9");
+  EXPECT_EQ(mem.readKeyStroke(), (KeyStroke{0, U'\u20AC'}));
+  EXPECT_EQ(mem.readKeyStroke().cp437(), 0x82);
+}
+
+TEST(ConsoleTest, ScreenTakesTheWindowsSizeAndHoldsUnicode) {
+  MemoryConsole mem;
+  ScopedConsole use(mem);
+  EXPECT_EQ(screenColumns(), 80);
+  EXPECT_EQ(screenLines(), 25);
+  mem.pushResize(132, 43);
+  mem.pushKey(key::kEnter);
+  EXPECT_TRUE(mem.readKeyStroke().resized());
+  EXPECT_EQ(screenColumns(), 132);
+  EXPECT_EQ(screenLines(), 43);
+  setWindow(1, 1, 132, 43);
+  moveCursor(129, 43);
+  writeUnicode(U"\u20AC\u041C");
+  writeText("\xB3");
+  EXPECT_EQ(mem.utf8Text(43, 129, 2), "\u20AC\u041C");
+  EXPECT_EQ(mem.text(43, 129, 2), "??");          // as code page 437: it has neither
+  EXPECT_EQ(mem.utf8Text(43, 131, 1), "\u2502");  // the byte's glyph
+  EXPECT_EQ(mem.text(43, 131), "\xB3 ");
 }
 
 TEST(ConsoleTest, DosColoursInTerminalTerms) {

@@ -146,10 +146,21 @@ std::string TmuxSession::line(int n) const {
   return n >= 1 && static_cast<int>(all.size()) >= n ? all[static_cast<size_t>(n - 1)] : "";
 }
 
-bool statusHas(const TmuxSession& t, const std::string& text) { return t.line(25).find(text) != std::string::npos; }
+std::string TmuxSession::lastLine() const {
+  auto all = lines();
+  return all.empty() ? "" : all.back();
+}
+
+bool statusHas(const TmuxSession& t, const std::string& text) {
+  return t.lastLine().find(text) != std::string::npos;
+}
+
+bool indexQuestionShown(const TmuxSession& t) {
+  return t.capture().find("Open them and keep them current? (Y/N)") != std::string::npos;
+}
 
 int shownRecord(const TmuxSession& t, const std::string& mode) {
-  const std::string status = t.line(25);
+  const std::string status = t.lastLine();
   const size_t at = status.find(mode + " ");
   return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + mode.size() + 1);
 }
@@ -189,10 +200,7 @@ std::string writeDemoFolder(const TempDir& dir, std::string& why) {
   return made.status == 0 ? std::filesystem::canonical(dir.path() + "/demo").string() : std::string();
 }
 
-bool menuShown(const TmuxSession& t) {
-  auto lines = t.lines();
-  return lines.size() >= 25 && lines[24].rfind(kMenuBar, 0) == 0;
-}
+bool menuShown(const TmuxSession& t) { return t.lastLine().rfind(kMenuBar, 0) == 0; }
 
 int highlightColumn(const TmuxSession& t, int line) {
   auto cells = t.cells(line);

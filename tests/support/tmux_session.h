@@ -53,6 +53,8 @@ class TmuxSession {
   std::vector<std::string> lines() const;
   // Pane line `n` (1-based) as text; "" when the pane has no such line.
   std::string line(int n) const;
+  // The pane's last line (the menu bar, the status line), whatever the pane's size.
+  std::string lastLine() const;
   // The cells of pane line `n` (1-based).
   std::vector<CapturedCell> cells(int n) const;
 
@@ -70,15 +72,17 @@ class TmuxSession {
   std::string socket_;
 };
 
-// The menu bar as the main screen shows it on line 25.
+// The menu bar as the main screen shows it on its last line.
 extern const std::string kMenuBar;
 
 bool menuShown(const TmuxSession& t);
-// The record number after `mode` on the status line (line 25: "Update 17/200" gives 17 for "Update"),
-// 0 when the line does not show that mode.
+// The record number after `mode` on the status line (the last line: "Update 17/200" gives 17 for
+// "Update"), 0 when the line does not show that mode.
 int shownRecord(const TmuxSession& t, const std::string& mode);
-// The status line (line 25) shows `text`.
+// The status line (the last line) shows `text`.
 bool statusHas(const TmuxSession& t, const std::string& text);
+// The box that asks, before the first write, whether the table's other indexes are to be kept current.
+bool indexQuestionShown(const TmuxSession& t);
 // Column (1-based) where the highlight (light grey background) starts on `line`, 0 when none.
 int highlightColumn(const TmuxSession& t, int line);
 // The terminal is back in its normal modes: line editing and echo on (gtest expectations).

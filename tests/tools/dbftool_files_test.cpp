@@ -121,11 +121,16 @@ TEST(DbftoolFiles, EmptyNamesAreUsageErrors) {
 
 TEST(DbftoolFiles, MemoTextsAsStored) {
   dbftest::TempDir dir;
-  // Line feeds alone, CR LF and a soft return in dBASE III; 1024-byte blocks in dBASE IV.
+  // Line feeds alone, CR LF, a soft return and the character 0x8D in dBASE III; 1024-byte blocks in
+  // dBASE IV.
   auto three = dbf::writer::writeDbtFile(dir.file("M3.DBT"), dbf::writer::DbtLayout::kDbase3,
-                                         {"unix\nlines\n", "dos\r\nlines\r\n", "soft\x8D\nreturn\r\n"});
+                                         {"unix\nlines\n", "dos\r\nlines\r\n", "soft\x8D\nreturn\r\n",
+                                          "luned\x8D mattina\r\n"});
   writeTable(dir, "M3.DBF", {{"ID", 'N', 2}, {"NOTES", 'M', 10}},
-             {{{"1", memoFieldText(three[0])}}, {{"2", memoFieldText(three[1])}}, {{"3", memoFieldText(three[2])}}},
+             {{{"1", memoFieldText(three[0])}},
+              {{"2", memoFieldText(three[1])}},
+              {{"3", memoFieldText(three[2])}},
+              {{"4", memoFieldText(three[3])}}},
              0x83);
   std::string long1500(1500, 'x');
   auto four = dbf::writer::writeDbtFile(dir.file("M4.DBT"), dbf::writer::DbtLayout::kDbase4,
@@ -136,7 +141,11 @@ TEST(DbftoolFiles, MemoTextsAsStored) {
   ToolRun run = dbftool(dir, "dump M3 --csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "recno,deleted,ID,NOTES\r\n1,,1,\"unix\nlines\n\"\r\n2,,2,\"dos\nlines\n\"\r\n"
-                     "3,,3,\"soft return\n\"\r\n");
+                     "3,,3,\"soft return\n\"\r\n4,,4,\"luned\xC3\xAC mattina\n\"\r\n")
+      << "0x8D without a line feed is the character \"ì\"";
+  run = dbftool(dir, "dump M3");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("luned\xC3\xAC mattina\n"), std::string::npos) << run.out;
   run = dbftool(dir, "dump M4 --csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -151,7 +160,7 @@ TEST(DbftoolFiles, MemoTextsAsStored) {
     EXPECT_NE(run.err.find("the memo file M3.DBT is missing: every memo field was dumped empty"), std::string::npos)
         << run.err;
     if (std::string(args).find("--csv") != std::string::npos)
-      EXPECT_EQ(run.out, "recno,deleted,ID,NOTES\r\n1,,1,\r\n2,,2,\r\n3,,3,\r\n");
+      EXPECT_EQ(run.out, "recno,deleted,ID,NOTES\r\n1,,1,\r\n2,,2,\r\n3,,3,\r\n4,,4,\r\n");
     else
       EXPECT_NE(run.out.find("Record 3\n"), std::string::npos) << run.out;
   }

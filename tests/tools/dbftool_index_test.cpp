@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "index/indexed_table.h"
 #include "index/ndx_index.h"
 #include "index/ndx_layout.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "writer/dbf_writer.h"
 
 namespace {
 
@@ -124,6 +126,62 @@ TEST_F(DbftoolIndexTest, CheckNamesTheFirstDifferenceAndReindexRepairsIt) {
   EXPECT_NE(r.out.find("key expression names no field"), std::string::npos) << r.out << r.err;
 }
 
+// Without index names, check and reindex --all take every index in the table's folder that fits it:
+// another table's index and a damaged file are named as not checked and left untouched, and only the
+// indexes that fit count for the exit status.
+TEST_F(DbftoolIndexTest, WithoutIndexNamesEveryIndexInTheFolderThatFitsIsTaken) {
+  dbf::writer::writeDbfFile(dir.file("ZIPS.DBF"), {{"ZIP", 'C', 5, 0}}, {{{"12345"}, false}});
+  ASSERT_EQ(dbftool(dir, "create-index ZIPS BYZIP ZIP").status, 0);
+  std::ofstream(dir.file("junk.ndx")) << "not an index";
+  const std::string zipIndex = readAll(dir.file("BYZIP.NDX"));
+  const std::string firstCheck =
+      "BYZIP.NDX: not checked, it does not fit the table: the key expression ZIP names a field the table does not "
+      "have\n"
+      "PEOPBRTH.NDX: consistent with the table, 60 entries in 2 levels\n"
+      "PEOPNAME.NDX: consistent with the table, 60 entries in 2 levels\n"
+      "PEOPSAL.NDX: consistent with the table, 60 entries in 2 levels\n"
+      "junk.ndx: not checked, it does not fit the table: damaged: the file holds 12 bytes, too few for an index "
+      "header\n";
+  ToolRun r = dbftool(dir, "check PEOPLE");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, firstCheck);
+
+  // A record appended with only the name index open leaves the other two out of date: check says so.
+  {
+    dbf::IndexedTable table(dir.file("PEOPLE"));
+    table.open();
+    table.openIndexList(dir.file("PEOPNAME"));
+    table.blankRecord();
+    table.putField("NAME", "Appended");
+    table.putField("SALARY", "12.5");
+    table.appendRecord();
+  }
+  r = dbftool(dir, "check PEOPLE");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("PEOPNAME.NDX: consistent with the table, 61 entries"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PEOPSAL.NDX: consistent"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PEOPBRTH.NDX: consistent"), std::string::npos) << r.out;
+
+  r = dbftool(dir, "reindex PEOPLE --all");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "PEOPBRTH.NDX: rebuilt from 61 records\nPEOPNAME.NDX: rebuilt from 61 records\n"
+                   "PEOPSAL.NDX: rebuilt from 61 records\n");
+  EXPECT_EQ(readAll(dir.file("BYZIP.NDX")), zipIndex);
+  EXPECT_EQ(readAll(dir.file("junk.ndx")), "not an index");
+  r = dbftool(dir, "check PEOPLE");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("PEOPSAL.NDX: consistent with the table, 61 entries"), std::string::npos) << r.out;
+
+  // A folder without an index of the table: nothing to check or rebuild, and nothing wrong.
+  for (const char* args : {"check ZIPS.DBF", "reindex ZIPS --all"}) {
+    dbftest::TempDir bare;
+    dbf::writer::writeDbfFile(bare.file("ZIPS.DBF"), {{"ZIP", 'C', 5, 0}}, {{{"12345"}, false}});
+    r = dbftool(bare, args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.out, "no index in the table's folder fits the table\n") << args;
+  }
+}
+
 // Other readers stop at an interior node without a key: check names it as a difference, and reindex
 // writes a tree without one.
 TEST_F(DbftoolIndexTest, CheckReportsAnInteriorNodeWithoutAKey) {
@@ -187,8 +245,9 @@ TEST_F(DbftoolIndexTest, MistakesAndEngineErrorsAreReported) {
       {"create-index PEOPLE X NAME+CITY+NAME+CITY+NAME+CITY", 1, "at most 100"},
       {"create-index PEOPLE X", 64, "usage: dbftool create-index"},
       {"check PEOPLE MISSING", 2, "Runtime error 2"},
-      {"check PEOPLE", 64, "usage: dbftool check"},
+      {"check", 64, "usage: dbftool check"},
       {"reindex PEOPLE", 64, "usage: dbftool reindex"},
+      {"reindex PEOPLE --all PEOPNAME", 64, "--all takes no index names"},
       {"list", 64, "usage: dbftool list"},
   };
   for (const Case& c : cases) {

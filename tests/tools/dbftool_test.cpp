@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/runtime_error.h"
+#include "csv_rows.h"
 #include "dbf/expected_readings.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -19,31 +20,7 @@ ToolRun dbftool(const dbftest::TempDir& dir, const std::string& args) {
   return dbftest::runTool(dir, dbftest::toolBinary("DBFTOOL_BIN", "dbftool"), args);
 }
 
-// RFC 4180: records ended by CR LF, fields by commas, quoted fields with doubled quotes.
-std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-  for (size_t i = 0; i < text.size();) {
-    std::string& field = rows.back().back();
-    if (text[i] == '"') {
-      for (++i; i < text.size(); ++i) {
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[i++];
-        else if (text[i] == '"') break;
-        else field += text[i];
-      }
-      ++i;
-    } else if (text[i] == ',') {
-      rows.back().emplace_back();
-      ++i;
-    } else if (text.compare(i, 2, "\r\n") == 0) {
-      rows.emplace_back(1);
-      i += 2;
-    } else {
-      field += text[i++];
-    }
-  }
-  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
-  return rows;
-}
+using dbftest::parseCsv;
 
 void copyTable(const std::string& table, const dbftest::TempDir& dir) {
   dbftest::copyFixture(table + ".DBF", dir);
@@ -59,7 +36,10 @@ TEST_P(DbftoolFixtureTest, CsvDumpAgreesWithIndependentReadings) {
   std::string table = GetParam();
   copyTable(table, dir);
   auto expected = dbftest::readJsonl(dbftest::fixturePath("expected/" + table + ".jsonl"));
-  ToolRun run = dbftool(dir, "dump '" + dir.file(table) + "' --csv");
+  // SHPLIB's byte 29 says ANSI (1252), as its writer stamps every table, but its text is code page 437,
+  // which is how the independent readings were decoded.
+  std::string codePage = table == std::string("SHPLIB") ? " --codepage 437" : "";
+  ToolRun run = dbftool(dir, "dump '" + dir.file(table) + "' --csv" + codePage);
   ASSERT_EQ(run.status, 0) << run.err;
   auto rows = parseCsv(run.out);
   ASSERT_EQ(rows.size(), expected.size() + 1);

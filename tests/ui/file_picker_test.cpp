@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,9 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/utf8.h"
 #include "ui/name_list.h"
+#include "ui/name_text.h"
 #include "ui/screen.h"
 #include "ui/type_ahead.h"
 #include "ui_fixture.h"
@@ -57,20 +60,20 @@ class FilePickerTest : public UiTest {
   Wait snapshot() const {
     Wait w;
     for (int line = kFirstLine; line < kFirstLine + kItemLines; ++line) {
-      std::string text = con_.text(line, kItemColumn, kItemWidth);
+      std::string text = con_.utf8Text(line, kItemColumn, kItemWidth);
       text.erase(text.find_last_not_of(' ') + 1);
       if (!text.empty()) w.items.push_back(text);
       if (con_.foregroundAt(kItemColumn, line) == 15) w.highlighted = text;
     }
-    w.dirLine = con_.text(kDirLine, 26, 28);
+    w.dirLine = con_.utf8Text(kDirLine, 26, 28);
     return w;
   }
 
-  // The "Dir = " line for a directory, as the 28-column window shows it.
+  // The "Dir = " line for a directory, as the 28-column window shows it (UTF-8).
   static std::string dirLine(const std::string& dir) {
-    std::string line = " Dir = " + screenTail(dir + "/", 20);
-    line.resize(28, ' ');
-    return line;
+    std::u32string line = U" Dir = " + pathText(dir + "/", 20);
+    line.resize(28, U' ');
+    return platform::toUtf8(line);
   }
 
   std::string select(const std::vector<KeyStroke>& keys, const std::string& mask = "*.DBF", bool withDirs = true,
@@ -140,10 +143,13 @@ TEST_F(FilePickerTest, NamesAreShownThroughTheScreenAndAnsweredWhole) {
     EXPECT_EQ(select(c.keys), root_ + "/" + c.answer) << c.name;
     EXPECT_EQ(picker_.chosenPath(), root_ + "/" + c.chosen) << c.name;
   }
-  // How the first directory showed its entries: each cut to the window, a directory keeping its "/".
+  // How the first directory showed its entries: as the characters they are (a byte that is no UTF-8 as
+  // the replacement mark), a long one cut in the middle with a mark, a directory keeping its "/".
   const std::vector<std::string> shown = waits_[0].items;
-  EXPECT_EQ(shown, (std::vector<std::string>{"bad?.dbf", "M" + cp437({0x81}) + "ller.Dbf", std::string(27, 'n'),
-                                             "??.dbf", "../", std::string(26, 'd') + "/"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"bad\xef\xbf\xbd.dbf", "M\xc3\xbcller.Dbf",
+                                             std::string(8, 'n') + "\u2026" + std::string(14, 'n') + ".dbf",
+                                             "\xe6\x97\xa5\xe6\x9c\xac.dbf", "../",
+                                             std::string(8, 'd') + "\u2026" + std::string(17, 'd') + "/"}));
   EXPECT_EQ(waits_[2].dirLine, dirLine(root_ + "/" + longDir));
   for (int line = kFirstLine; line < kFirstLine + kItemLines; ++line)
     EXPECT_EQ(con_.charAt(54, line), 186) << "nothing written over the frame, line " << line;
@@ -206,7 +212,7 @@ TEST_F(FilePickerTest, NoFilesAnswersADashAfterAnyKey) {
   EXPECT_EQ(select({anyKey}, "*.NDX", false, root_ + "/table.dbf"), "-");
   EXPECT_EQ(picker_.chosenPath(), "");
   EXPECT_EQ(con_.text(5, 27, 8), "No Files");
-  EXPECT_EQ(con_.text(kDirLine, 26, 28), dirLine(root_));
+  EXPECT_EQ(con_.utf8Text(kDirLine, 26, 28), dirLine(root_));
 
   // A start directory that cannot be entered beeps and lists where the program is.
   con_.pushKey(key::kEscape);
@@ -215,16 +221,136 @@ TEST_F(FilePickerTest, NoFilesAnswersADashAfterAnyKey) {
   EXPECT_EQ(waits_.back().dirLine, dirLine(home_));
 }
 
-TEST_F(FilePickerTest, ALongPathShowsItsEndOnTheDirLine) {
+TEST_F(FilePickerTest, ALongPathIsCutInTheMiddleWithAMarkOnTheDirLine) {
   const std::string deep = "a-rather-long-directory-name/and-one-more-level-below-it";
   makeDir(deep);
   touch(deep + "/t.dbf");
   EXPECT_EQ(select({key::kEnter}, "*.DBF", true, root_ + "/" + deep + "/"), root_ + "/" + deep + "/t");
-  EXPECT_EQ(waits_[0].dirLine, " Dir = more-level-below-it/ ");
+  // Where the path starts (its leading "/"), the mark of the cut, and the folder's own name.
+  EXPECT_EQ(waits_[0].dirLine, " Dir = " + root_.substr(0, 6) + "\u2026vel-below-it/ ");
   // The frame is where it was: writing the line did not scroll the window.
   EXPECT_EQ(con_.charAt(25, 20), 200);
   EXPECT_EQ(con_.charAt(25, 3), 201);
   EXPECT_EQ(con_.charAt(25, kDirLine), 186);
+}
+
+// ---------------------------------------------------------------- sizes
+
+// The dialog as it stands at the screen's size, read through FilePicker::frame().
+struct DialogView {
+  std::vector<std::string> items;  // the item lines, trailing blanks removed (blank lines kept)
+  std::string highlighted;
+  std::string marks;               // the mark column, one character per item line
+  std::string more;                // the "more" line, trimmed
+  std::string dirLine;             // trimmed
+};
+
+DialogView readDialog(const platform::MemoryConsole& con) {
+  const FilePicker::Frame f = FilePicker::frame();
+  DialogView v;
+  for (int line = f.top + 1; line <= f.bottom - 3; ++line) {
+    std::string text = con.utf8Text(line, f.left + 2, f.right - f.left - 2);
+    text.erase(text.find_last_not_of(' ') + 1);
+    v.items.push_back(text);
+    v.marks += con.text(line, f.left + 1, 1);
+    if (con.foregroundAt(f.left + 2, line) == 15) v.highlighted = text;
+  }
+  auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  };
+  v.more = trimmed(con.text(f.bottom - 2, f.left + 1, f.right - f.left - 1));
+  v.dirLine = trimmed(con.utf8Text(f.bottom - 1, f.left + 1, f.right - f.left - 1));
+  return v;
+}
+
+TEST_F(FilePickerTest, TheDialogIsCentredAndItsListAsTallAsTheScreenAllows) {
+  for (int i = 1; i <= 120; ++i) touch("t" + std::to_string(1000 + i) + ".dbf");
+  struct Expected {
+    int left, right, bottom, itemLines;
+  };
+  // 30 columns at 80 (the dialog as it always was), 3/8 of a wider screen up to 64; from line 3 to five
+  // lines above the bottom.
+  const Expected kExpected[] = {{25, 54, 19, 13}, {25, 54, 20, 14}, {42, 90, 38, 32}, {118, 181, 95, 89}};
+  for (size_t i = 0; i < std::size(kScreenSizes); ++i) {
+    const ScreenSize& size = kScreenSizes[i];
+    const Expected& e = kExpected[i];
+    con_.resize(size.columns, size.lines);
+    DialogView seen;
+    con_.onKeyRead([&] { seen = readDialog(con_); });
+    EXPECT_EQ(select({key::kEscape}), "") << size.label();
+    const FilePicker::Frame f = FilePicker::frame();
+    EXPECT_EQ(f.left, e.left) << size.label();
+    EXPECT_EQ(f.right, e.right) << size.label();
+    EXPECT_EQ(f.top, 3) << size.label();
+    EXPECT_EQ(f.bottom, e.bottom) << size.label();
+    EXPECT_LE(std::abs((f.left - 1) - (size.columns - f.right)), 2) << size.label() << ": centred";
+    EXPECT_EQ(con_.charAt(f.left, 3), 201) << size.label();
+    EXPECT_EQ(con_.charAt(f.right, f.bottom), 188) << size.label();
+    ASSERT_EQ(seen.items.size(), static_cast<size_t>(e.itemLines)) << size.label();
+    EXPECT_EQ(seen.items.front(), "t1001.dbf") << size.label();
+    EXPECT_EQ(seen.items.back(), "t" + std::to_string(1000 + e.itemLines) + ".dbf") << size.label();
+    EXPECT_EQ(seen.more, "-- more --") << size.label();
+    EXPECT_EQ(seen.dirLine.rfind("Dir = /", 0), 0u) << size.label() << " " << seen.dirLine;
+  }
+}
+
+// A change of size while the dialog waits draws it again at the new size with everything it had: the
+// directory walked into, the highlight, the marks and the letters typed so far.
+TEST_F(FilePickerTest, ASizeChangeKeepsDirectoryHighlightMarksAndTypedText) {
+  touch("top.ndx");
+  makeDir("sub");
+  for (const char* name : {"a1.ndx", "a2.ndx", "a3.ndx", "f1.ndx", "fig.ndx", "film.ndx", "z.ndx"})
+    touch(std::string("sub/") + name);
+  std::vector<DialogView> seen;
+  con_.onKeyRead([&] { seen.push_back(readDialog(con_)); });
+  picker_.offerMarks({});
+  // top.ndx, ../, sub/: into sub; mark a1 and a3; type "f"; a size change; type "i"; another; Enter.
+  con_.pushKeys({key::kEnd, key::kEnter, typed(' '), key::kDown, key::kDown, typed(' '), typed('f')});
+  con_.pushResize(132, 43);
+  con_.pushKey(typed('i'));
+  con_.pushResize(80, 24);
+  con_.pushKey(key::kEnter);
+  EXPECT_EQ(select({}, "*.NDX", true), root_ + "/sub/fig");
+  EXPECT_EQ(picker_.markedPaths(), (std::vector<std::string>{root_ + "/sub/a1.ndx", root_ + "/sub/a3.ndx"}));
+  ASSERT_EQ(seen.size(), 11u);
+  for (size_t i : {7u, 8u, 9u, 10u}) {  // before and after each change of size
+    const DialogView& v = seen[i];
+    EXPECT_EQ(v.dirLine.rfind("Dir = /", 0), 0u) << i << " " << v.dirLine;
+    EXPECT_EQ(v.dirLine.substr(v.dirLine.size() - 5), "/sub/") << i << " " << v.dirLine;
+    EXPECT_EQ(v.items[0], "a1.ndx") << i;
+    EXPECT_EQ(v.marks.substr(0, 4), "* * ") << i;
+  }
+  EXPECT_EQ(seen[7].highlighted, "f1.ndx");
+  EXPECT_EQ(seen[8].highlighted, "f1.ndx") << "drawn again at 132 x 43";
+  EXPECT_EQ(seen[8].items.size(), 32u);
+  EXPECT_EQ(seen[9].highlighted, "fig.ndx") << "\"fi\": the typed text went on";
+  EXPECT_EQ(seen[10].highlighted, "fig.ndx") << "drawn again at 80 x 24";
+  EXPECT_EQ(seen[10].items.size(), 13u);
+  EXPECT_EQ(con_.beepCount(), 0);
+}
+
+TEST_F(FilePickerTest, F1ShowsTheDialogsKeysAndTheDialogComesBack) {
+  for (const char* name : {"a.ndx", "b.ndx"}) touch(name);
+  std::vector<std::string> screens;
+  con_.onKeyRead([&] {
+    std::string text;
+    for (int line = 1; line <= platform::screenLines(); ++line) text += con_.text(line) + "\n";
+    screens.push_back(text);
+    waits_.push_back(snapshot());
+  });
+  picker_.offerMarks({});
+  EXPECT_EQ(select({key::kDown, key::functionKey(1), typed('x'), key::kEnter}, "*.NDX", false), root_ + "/b");
+  ASSERT_EQ(screens.size(), 4u);
+  for (const KeyBinding& b : FilePicker::keys(true).bindings())
+    EXPECT_NE(screens[2].find(b.label), std::string::npos) << b.label;
+  EXPECT_NE(screens[2].find("Space"), std::string::npos);
+  EXPECT_NE(screens[2].find("F1, Alt+1"), std::string::npos);
+  EXPECT_EQ(screens[2].find("Select File"), std::string::npos) << "the help covers the dialog";
+  EXPECT_NE(screens[3].find("Select File"), std::string::npos) << "and the dialog is back";
+  EXPECT_EQ(waits_[3].highlighted, "b.ndx");
+  EXPECT_EQ(con_.beepCount(), 0) << "the key that leaves the help is taken by it";
 }
 
 // ---------------------------------------------------------------- type-ahead
@@ -280,6 +406,17 @@ TEST_F(FilePickerTest, TypingMovesToTheNextNameStartingWithTheLettersTyped) {
   });
   EXPECT_EQ(select(keys), "");
   EXPECT_EQ(step, std::size(kSteps) + 1);
+}
+
+TEST_F(FilePickerTest, TypingALetterBeyondAsciiFindsTheNameWithIt) {
+  for (const char* name : {"Max.dbf", "Mueller.dbf", "M\xc3\xbcller.dbf", "\xc3\x96l.dbf"}) touch(name);
+  con_.typeUtf8("M\xc3\xbc");
+  con_.pushKey(key::kEnter);
+  EXPECT_EQ(select({}), root_ + "/M\xc3\xbcller");
+  con_.typeUtf8("\xc3\x96");
+  con_.pushKey(key::kEnter);
+  EXPECT_EQ(select({}), root_ + "/\xc3\x96l");
+  EXPECT_EQ(con_.beepCount(), 0);
 }
 
 // A list that counts its reads by position.
@@ -362,6 +499,46 @@ class FakeDrives : public platform::DriveService {
   std::map<int, std::string> dirs;
   int current = 2;
 };
+
+// Marks, where the caller offers them (the Index dialog): Space marks and unmarks the highlighted file,
+// shown in the window's first column; the files the caller names start marked; the answer is still the
+// file Enter chose. Without the offer (the File dialog) Space beeps and nothing is marked.
+TEST_F(FilePickerTest, SpaceMarksFilesWhereTheCallerOffersMarks) {
+  for (const char* name : {"A.NDX", "B.NDX", "C.NDX", "D.NDX"}) touch(name);
+  makeDir("sub");
+  auto marks = [&] {
+    std::string shown;
+    for (int line = kFirstLine; line < kFirstLine + 4; ++line) shown += con_.text(line, kItemColumn - 1, 1);
+    return shown;
+  };
+  const KeyStroke space = typed(' ');
+
+  // The File dialog: no marks.
+  std::vector<std::string> seen;
+  con_.onKeyRead([&] { seen.push_back(marks()); });
+  EXPECT_EQ(select({space, key::kEnter}, "*.NDX", true), root_ + "/A");
+  EXPECT_EQ(con_.beepCount(), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"    ", "    "}));
+  EXPECT_TRUE(picker_.markedPaths().empty());
+
+  // B starts marked (named through a link); Space on A marks it, on B unmarks it, on D marks it; Enter on
+  // C chooses C, which is not marked.
+  fs::create_symlink(root_ + "/B.NDX", root_ + "/link");
+  seen.clear();
+  picker_.offerMarks({root_ + "/link", root_ + "/gone.NDX"});
+  EXPECT_EQ(select({space, key::kDown, space, key::kDown, key::kDown, space, key::kUp, key::kEnter}, "*.NDX", false),
+            root_ + "/C");
+  EXPECT_EQ(seen, (std::vector<std::string>{" *  ", "**  ", "**  ", "*   ", "*   ", "*   ", "*  *", "*  *"}));
+  EXPECT_EQ(picker_.markedPaths(), (std::vector<std::string>{root_ + "/A.NDX", root_ + "/D.NDX"}));
+  EXPECT_EQ(con_.beepCount(), 1);
+  // The keys of marking on the frame's bottom line.
+  EXPECT_EQ(con_.text(20, 26, 28), " Space: keep  Enter: order \xCD");
+
+  // Escape chooses nothing, and answers no marks.
+  picker_.offerMarks({root_ + "/A.NDX"});
+  EXPECT_EQ(select({space, key::kEscape}, "*.NDX", false), "");
+  EXPECT_TRUE(picker_.markedPaths().empty());
+}
 
 TEST_F(FilePickerTest, DrivesFollowTheDirectoriesAndEachKeepsItsOwn) {
   for (const char* name : {"a", "c/work", "d/data"}) makeDir(name);

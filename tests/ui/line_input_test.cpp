@@ -28,13 +28,28 @@ struct InputCase {
   int cursorBeforeLastKey;      // 1-based position in the field while the last key was awaited
   int beeps;
   std::string escapedText = "";  // when the input was left with Escape
+  bool continueText = false;
 };
 
+// An input of `text` in a field `width` characters wide at (kX, kY).
+LineInput inputOf(const std::string& text, int width);
+
 class LineInputTest : public UiTest {
- protected:
+ public:
   static constexpr int kX = 5, kY = 3;
+
+ protected:
   LineEditor editor_;
 };
+
+LineInput inputOf(const std::string& text, int width) {
+  LineInput input;
+  input.text = text;
+  input.x = LineInputTest::kX;
+  input.y = LineInputTest::kY;
+  input.width = width;
+  return input;
+}
 
 TEST_F(LineInputTest, KeysEditTheTextAsTheyShould) {
   const KeyStroke kF10 = key::functionKey(10);
@@ -42,8 +57,13 @@ TEST_F(LineInputTest, KeysEditTheTextAsTheyShould) {
       {"the first character replaces the text", "ABC", 10, false, false, {ch('X'), key::kEnter}, "X", 2, 0},
       {"after a moving key it is inserted", "ABC", 10, false, false, {key::kRight, ch('X'), key::kEnter}, "AXBC", 3,
        0},
-      {"overflow beeps and drops the last character", "ABC", 3, false, false, {key::kHome, ch('X'), key::kEnter},
-       "XAB", 1, 1},
+      {"a full field refuses what is typed into it and keeps its text", "ABC", 3, false, false,
+       {key::kHome, ch('X'), ch('Y'), key::kEnter}, "ABC", 1, 2},
+      {"a blank at the end of a full field makes room", "AB ", 3, false, false, {key::kHome, ch('X'), key::kEnter},
+       "XAB", 2, 0},
+      {"an input refused before goes on from its text", "12", 5, false, false, {ch('3'), key::kEnter}, "123", 4, 0,
+       "", true},
+      {"a one-letter answer is typed over", "Y", 1, false, true, {key::kHome, ch('N'), key::kEnter}, "N", 1, 0},
       {"typing past the end ends the input", "", 3, false, false, {ch('A'), ch('B'), ch('C')}, "ABC", 3, 0},
       {"hold at end keeps it open", "", 3, false, true, {ch('A'), ch('B'), ch('C'), key::kEnter}, "ABC", 3, 0},
       {"End in a full field holds; Right then ends", "ABC", 3, false, false, {key::kEnd, key::kRight}, "ABC", 3, 0},
@@ -73,50 +93,66 @@ TEST_F(LineInputTest, KeysEditTheTextAsTheyShould) {
   };
   for (const InputCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    editor_.templateMode = c.templateMode;
-    editor_.holdAtEnd = c.holdAtEnd;
+    LineInput input = inputOf(c.initial, c.width);
+    input.templateMode = c.templateMode;
+    input.holdAtEnd = c.holdAtEnd;
+    input.continueText = c.continueText;
     int cursor = 0;
     con_.onKeyRead([&] { cursor = con_.cursorX() - kX + 1; });
     const int beepsBefore = con_.beepCount();
     for (KeyStroke k : c.keys) con_.pushKey(k);
-    EXPECT_EQ(editor_.lineInput(c.initial, kX, kY, c.width), c.result);
+    const LineInputResult result = editor_.run(input);
+    EXPECT_EQ(result.text, c.result);
     EXPECT_EQ(con_.pendingKeys(), 0u);
     EXPECT_EQ(cursor, c.cursorBeforeLastKey);
     EXPECT_EQ(con_.beepCount() - beepsBefore, c.beeps);
-    EXPECT_EQ(editor_.inputEscaped, !c.escapedText.empty());
-    if (editor_.inputEscaped) {
-      EXPECT_EQ(editor_.escapedText, c.escapedText);
+    EXPECT_EQ(result.escaped, !c.escapedText.empty());
+    if (result.escaped) {
+      EXPECT_EQ(result.escapedText, c.escapedText);
     }
   }
 }
 
-TEST_F(LineInputTest, TheKeyThatEndedTheInputStaysInLastKey) {
-  const std::pair<KeyStroke, bool> kEndKeys[] = {
-      {key::kEnter, false}, {key::kTab, false},      {key::kShiftTab, true}, {key::kUp, true},
-      {key::kDown, true},   {key::kPgUp, true},      {key::kPgDn, true},     {key::kCtrlHome, true},
-      {key::kCtrlEnd, true}, {key::functionKey(1), true}, {key::functionKey(9), true}, {key::functionKey(10), true},
-      {ch(20), true},  // Ctrl+T, the second key of Ctrl-Home
+TEST_F(LineInputTest, TheResultNamesTheKeyThatEndedTheInput) {
+  const KeyStroke kF10 = key::functionKey(10);
+  const std::pair<KeyStroke, KeyStroke> kEndKeys[] = {
+      {key::kEnter, key::kEnter},       {key::kTab, key::kTab},           {key::kShiftTab, key::kShiftTab},
+      {key::kUp, key::kUp},             {key::kDown, key::kDown},         {key::kPgUp, key::kPgUp},
+      {key::kPgDn, key::kPgDn},         {key::kCtrlHome, key::kCtrlHome}, {key::kCtrlEnd, key::kCtrlEnd},
+      {key::functionKey(1), key::functionKey(1)}, {kF10, kF10},
+      {ch(20), key::kCtrlHome},  // Ctrl+T, the second key of Ctrl-Home
+      {ch(6), ch(6)},            // Ctrl+F, listed by the caller
   };
-  for (const auto& [k, extended] : kEndKeys) {
-    editor_.editExitKeys = ";CD";
+  for (const auto& [k, reported] : kEndKeys) {
+    LineInput input = inputOf("ABC", 10);
+    input.exitKeys = {key::functionKey(1), kF10, ch(6)};
     con_.pushKeys({ch('Q'), k});
-    EXPECT_EQ(editor_.lineInput("ABC", kX, kY, 10), "Q") << int(k.scan);
-    EXPECT_EQ(extendedKey, extended) << int(k.scan);
-    const int expected = !extended ? k.ch : k.ch == 20 ? int{kKeyCtrlHome} : k.scan;
-    EXPECT_EQ(lastKey, expected) << int(k.scan);
-    EXPECT_TRUE(editor_.editExitKeys.empty());  // consumed
+    const LineInputResult result = editor_.run(input);
+    EXPECT_EQ(result.text, "Q") << int(k.scan);
+    EXPECT_EQ(result.key, reported) << int(k.scan);
   }
+  // Typing past the end ends it as Enter; a character the text cannot hold beeps.
+  LineInput input = inputOf("", 2);
+  input.holdAtEnd = false;
+  input.encode = [](char32_t c) { return c == U'\u20AC' ? std::string() : std::string(1, static_cast<char>(c)); };
+  con_.typeUtf8("a\u20ACb");
+  const int beeps = con_.beepCount();
+  const LineInputResult result = editor_.run(input);
+  EXPECT_EQ(result.text, "ab");
+  EXPECT_EQ(result.key, key::kEnter);
+  EXPECT_EQ(con_.beepCount() - beeps, 1);
 }
 
 TEST_F(LineInputTest, AWideFieldScrollsWithinItsRoom) {
-  editor_.viewWidth = 5;
+  LineInput input = inputOf("", 20);
+  input.viewWidth = 5;
   platform::moveCursor(kX + 5, kY);
   platform::writeText("|");  // just past the room: never written over
   std::vector<std::string> shown;
   con_.onKeyRead([&] { shown.push_back(con_.text(kY, kX, 6)); });
   con_.typeText("ABCDEFG");
   con_.pushKeys({key::kHome, key::kEnd, key::kEnter});
-  EXPECT_EQ(editor_.lineInput("", kX, kY, 20), "ABCDEFG");
+  EXPECT_EQ(editor_.run(input).text, "ABCDEFG");
   const std::vector<std::string> expected = {"     |", "A    |", "AB   |", "ABC  |", "ABCD |", "BCDE |",
                                              "CDEF |", "DEFG |", "ABCDE|", "DEFG |"};
   EXPECT_EQ(shown, expected);

@@ -1,4 +1,5 @@
-// The menu bar and the pick list: text, colours and cursor of the cells while each key is awaited.
+// The menu bar and the pick list: text, colours and cursor of the cells while each key is awaited, at
+// every screen size and across a change of size.
 #include "ui/menu.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
+#include "ui/colours.h"
 #include "ui/screen.h"
+#include "ui/view.h"
 #include "ui_fixture.h"
 
 namespace dbf {
@@ -18,77 +22,101 @@ using platform::KeyStroke;
 
 // ---------------------------------------------------------------- menu bar
 
+const char* const kCommands[] = {" File", " Index", " Edit", " Append", " Browse", " Quit"};
+
 class MenuBarTest : public UiTest {
  protected:
   MenuBarTest() {
     menu_ = std::make_unique<PagedList>(8, kInsertionOrder);
-    for (const char* text : {" File", " Index", " Edit", " Append", " Browse", " Quit"})
-      menu_->add(static_cast<int32_t>(menu_->itemCount() + 1), text);
-    platform::setWindow(1, 25, 80, 25);
-    setColours(14, 15, 4, 1, 7);
-    useNormalColours();
-    platform::clearWindow();
-    // While each key is awaited: which item is highlighted (1-based, 0 for none or several).
-    con_.onKeyRead([this] {
-      int found = 0;
-      for (int item = 1; item <= 6; ++item) {
-        int col = 8 * (item - 1) + 1;
-        bool lit = con_.backgroundAt(col, 25) == 7 && con_.foregroundAt(col, 25) == 1 &&
-                   con_.backgroundAt(col + 7, 25) == 7;
-        if (lit) found = found == 0 ? item : -1;
-      }
-      if (found > 0) {
-        EXPECT_EQ(con_.cursorX(), 8 * (found - 1) + 1) << "cursor on the highlight";
-      }
-      highlights_.push_back(found);
-    });
+    for (const char* text : kCommands) menu_->add(static_cast<int32_t>(menu_->itemCount() + 1), text);
+    // While each key is awaited: which item is highlighted on the last line (1-based, 0 for none or several).
+    con_.onKeyRead([this] { highlights_.push_back(highlighted()); });
   }
+
+  int highlighted() const {
+    const int line = platform::screenLines();
+    int found = 0;
+    for (int item = 1; item <= 6; ++item) {
+      int col = 8 * (item - 1) + 1;
+      bool lit = con_.backgroundAt(col, line) == 7 && con_.foregroundAt(col, line) == 1 &&
+                 con_.backgroundAt(col + 7, line) == 7;
+      if (lit) found = found == 0 ? item : -1;
+    }
+    if (found > 0) {
+      EXPECT_EQ(con_.cursorX(), 8 * (found - 1) + 1) << "cursor on the highlight";
+      EXPECT_EQ(con_.cursorY(), line);
+    }
+    return found;
+  }
+
+  Choice run(int32_t start) { return MenuBar(*menu_, colours::kMenuBar).run(start); }
 
   std::unique_ptr<PagedList> menu_;
   std::vector<int> highlights_;
 };
 
-TEST_F(MenuBarTest, DrawsEveryItemEightWideInTheNormalColours) {
-  con_.pushKeys({key::kRight, key::kEscape});
-  int32_t position = 1;
-  menuBar(*menu_, position);
-  EXPECT_EQ(con_.text(25), std::string(" File    Index   Edit    Append  Browse  Quit   ") + std::string(32, ' '));
-  for (int col : {1, 9, 41, 48}) {  // no highlight is left behind
-    EXPECT_EQ(con_.foregroundAt(col, 25), 14) << col;
-    EXPECT_EQ(con_.backgroundAt(col, 25), 4) << col;
+const std::string kBar = " File    Index   Edit    Append  Browse  Quit   ";
+
+TEST_F(MenuBarTest, DrawsEveryItemEightWideOnTheLastLineAtEverySize) {
+  for (const ScreenSize& size : kScreenSizes) {
+    con_.resize(size.columns, size.lines);
+    highlights_.clear();
+    con_.pushKeys({key::kRight, key::kEscape});
+    run(1);
+    const std::string label = size.label();
+    EXPECT_EQ(con_.text(size.lines), kBar + std::string(static_cast<size_t>(size.columns) - kBar.size(), ' '))
+        << label;
+    for (int col : {1, 9, 41, 48, size.columns}) {  // no highlight is left behind
+      EXPECT_EQ(con_.foregroundAt(col, size.lines), 14) << label << " " << col;
+      EXPECT_EQ(con_.backgroundAt(col, size.lines), 4) << label << " " << col;
+    }
+    EXPECT_EQ(con_.text(size.lines - 1), std::string(static_cast<size_t>(size.columns), ' ')) << label;
+    EXPECT_EQ(highlights_, (std::vector<int>{1, 2})) << label;
   }
-  EXPECT_EQ(highlights_, (std::vector<int>{1, 2}));
 }
 
-struct MenuCase {
-  const char* name;
-  int32_t start;
-  std::vector<KeyStroke> keys;
-  std::vector<int> highlights;  // while each key is awaited
-  int32_t answerTag;            // 0: no answer
-  int32_t positionAfter;
-};
+TEST_F(MenuBarTest, ASizeChangeWhileItWaitsDrawsItOnTheNewLastLineWithItsHighlight) {
+  con_.pushKey(key::kRight);
+  con_.pushResize(132, 43);
+  con_.pushKey(key::kRight);
+  con_.pushResize(80, 24);
+  con_.pushKey(key::kEnter);
+  const Choice choice = run(1);
+  // Waits: on Index, the resize (read, not handed over), on Edit, the resize, on Append.
+  EXPECT_EQ(highlights_, (std::vector<int>{1, 2, 2, 3, 3}));
+  EXPECT_TRUE(choice.chosen);
+  EXPECT_EQ(choice.tag, 3);
+  EXPECT_EQ(con_.text(24, 1, static_cast<int>(kBar.size())), kBar);
+}
 
 TEST_F(MenuBarTest, KeysMoveTheHighlightAndWrapAround) {
+  struct MenuCase {
+    const char* name;
+    int32_t start;
+    std::vector<KeyStroke> keys;
+    std::vector<int> highlights;  // while each key is awaited
+    int32_t answerTag;            // 0: no answer
+  };
   const KeyStroke letter = platform::keyForCharacter('x');
   const MenuCase kCases[] = {
-      {"position above the list starts on the last item", 9, {key::kEnter}, {6}, 6, 6},
-      {"position 0 starts on the first item", 0, {key::kEnter}, {1}, 1, 1},
-      {"Right on the last item wraps to the first", 6, {key::kRight, key::kEnter}, {6, 1}, 1, 1},
-      {"Left on the first item wraps to the last", 1, {key::kLeft, key::kEnter}, {1, 6}, 6, 6},
-      {"Right and Left step", 1, {key::kRight, key::kRight, key::kLeft, key::kEnter}, {1, 2, 3, 2}, 2, 2},
-      {"End and Home", 2, {key::kEnd, key::kHome, key::kEnter}, {2, 6, 1}, 1, 1},
-      {"other keys do nothing", 3, {letter, key::functionKey(1), key::kEnter}, {3, 3, 3}, 3, 3},
-      {"Escape answers nothing and keeps the position", 3, {key::kRight, key::kEscape}, {3, 4}, 0, 3},
+      {"position above the list starts on the last item", 9, {key::kEnter}, {6}, 6},
+      {"position 0 starts on the first item", 0, {key::kEnter}, {1}, 1},
+      {"Right on the last item wraps to the first", 6, {key::kRight, key::kEnter}, {6, 1}, 1},
+      {"Left on the first item wraps to the last", 1, {key::kLeft, key::kEnter}, {1, 6}, 6},
+      {"Right and Left step", 1, {key::kRight, key::kRight, key::kLeft, key::kEnter}, {1, 2, 3, 2}, 2},
+      {"End and Home", 2, {key::kEnd, key::kHome, key::kEnter}, {2, 6, 1}, 1},
+      {"other keys do nothing", 3, {letter, key::functionKey(1), key::kEnter}, {3, 3, 3}, 3},
+      {"Escape answers nothing", 3, {key::kRight, key::kEscape}, {3, 4}, 0},
   };
   for (const MenuCase& c : kCases) {
     highlights_.clear();
     for (KeyStroke k : c.keys) con_.pushKey(k);
-    int32_t position = c.start;
-    const ListEntry* answer = menuBar(*menu_, position);
+    const Choice choice = run(c.start);
     EXPECT_EQ(highlights_, c.highlights) << c.name;
-    EXPECT_EQ(answer ? answer->tag() : 0, c.answerTag) << c.name;
-    EXPECT_EQ(position, c.positionAfter) << c.name;
+    EXPECT_EQ(choice.chosen, c.answerTag != 0) << c.name;
+    EXPECT_EQ(choice.tag, c.answerTag) << c.name;
+    EXPECT_EQ(choice.position, c.answerTag) << c.name;  // the tags are the positions here
+    EXPECT_EQ(choice.key, c.keys.back()) << c.name << ": the key that ended it";
     EXPECT_EQ(con_.pendingKeys(), 0u) << c.name;
   }
   EXPECT_EQ(con_.beepCount(), 0);  // the menu bar never beeps
@@ -143,6 +171,12 @@ class PickListTest : public UiTest {
     return lines;
   }
 
+  // Runs a pick list from `position` in the window the test set.
+  static Choice pick(PagedList& list, int32_t position, PickList::Hooks hooks = {}) {
+    PickList chooser(list, position, std::move(hooks));
+    return chooser.run();
+  }
+
   const std::string kMore = std::string(9, ' ') + "-- more --" + std::string(9, '.');
   const std::string kNoMore = std::string(27, ' ') + ".";
   std::vector<Wait> waits_;
@@ -151,8 +185,7 @@ class PickListTest : public UiTest {
 TEST_F(PickListTest, PagesOfAThirtyItemList) {
   auto list = numberedList(30);
   con_.pushKeys({key::kPgDn, key::kPgDn, key::kEnter});
-  int32_t position = 1;
-  const ListEntry* answer = pickList(*list, position);
+  const Choice answer = pick(*list, 1);
 
   ASSERT_EQ(waits_.size(), 3u);
   EXPECT_EQ(waits_[0].lines, page(1, 14));
@@ -166,16 +199,15 @@ TEST_F(PickListTest, PagesOfAThirtyItemList) {
   EXPECT_EQ(waits_[2].highlightRow, 1);
   EXPECT_EQ(waits_[2].cursorRow, 1);
   EXPECT_EQ(waits_[2].cursorCol, 2);
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->tag(), 17);
-  EXPECT_EQ(position, 17);
+  EXPECT_TRUE(answer.chosen);
+  EXPECT_EQ(answer.tag, 17);
+  EXPECT_EQ(answer.position, 17);
 }
 
 TEST_F(PickListTest, AShortListLeavesTheLinesBelowItAlone) {
   auto list = numberedList(5);
   con_.pushKeys({key::kEnd, key::kDown, key::kEnter});
-  int32_t position = 1;
-  const ListEntry* answer = pickList(*list, position);
+  const Choice answer = pick(*list, 1);
 
   ASSERT_EQ(waits_.size(), 3u);
   for (const Wait& w : waits_) {
@@ -185,20 +217,18 @@ TEST_F(PickListTest, AShortListLeavesTheLinesBelowItAlone) {
   EXPECT_EQ(waits_[0].highlightRow, 1);
   EXPECT_EQ(waits_[1].highlightRow, 5);  // End: item 5 on line 5
   EXPECT_EQ(waits_[2].highlightRow, 5);  // Down on the last item stays there
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->tag(), 5);
-  EXPECT_EQ(position, 5);
+  EXPECT_EQ(answer.tag, 5);
+  EXPECT_EQ(answer.position, 5);
 }
 
 TEST_F(PickListTest, StartingPositionPicksThePage) {
   auto list = numberedList(30);
   con_.pushKeys({key::kEnter});
-  int32_t position = 14;
-  pickList(*list, position);
+  const Choice answer = pick(*list, 14);
   ASSERT_EQ(waits_.size(), 1u);
   EXPECT_EQ(waits_[0].lines, page(14, 27));  // the page starts at item 14, highlighted on line 1
   EXPECT_EQ(waits_[0].highlightRow, 1);
-  EXPECT_EQ(position, 14);
+  EXPECT_EQ(answer.position, 14);
 }
 
 struct PickCase {
@@ -230,14 +260,12 @@ TEST_F(PickListTest, MovingKeys) {
     auto list = numberedList(c.count);
     for (KeyStroke k : c.keys) con_.pushKey(k);
     con_.pushKey(key::kEnter);
-    int32_t position = c.start;
-    const ListEntry* answer = pickList(*list, position);
+    const Choice answer = pick(*list, c.start);
     const Wait& last = waits_.back();
     EXPECT_EQ(last.lines[0], item(c.firstShown)) << c.name;
     EXPECT_EQ(last.highlightRow, c.highlightRow) << c.name;
-    ASSERT_NE(answer, nullptr) << c.name;
-    EXPECT_EQ(answer->tag(), c.answer) << c.name;
-    EXPECT_EQ(position, c.answer) << c.name;
+    EXPECT_EQ(answer.tag, c.answer) << c.name;
+    EXPECT_EQ(answer.position, c.answer) << c.name;
   }
   EXPECT_EQ(con_.beepCount(), 0);
 }
@@ -245,13 +273,14 @@ TEST_F(PickListTest, MovingKeys) {
 TEST_F(PickListTest, OtherKeysBeepAndEscapeAnswersNothing) {
   auto list = numberedList(30);
   con_.pushKeys({platform::keyForCharacter('a'), key::functionKey(1), key::kDown, key::kEscape});
-  int32_t position = 3;
-  EXPECT_EQ(pickList(*list, position), nullptr);
-  EXPECT_EQ(position, 3);
+  const Choice answer = pick(*list, 3);
+  EXPECT_FALSE(answer.chosen);
+  EXPECT_EQ(answer.position, 0);
+  EXPECT_EQ(answer.key, key::kEscape);
   ASSERT_EQ(con_.beepCount(), 2);
   for (const auto& tone : con_.tones()) {
     EXPECT_EQ(tone.hertz, 600);
-    EXPECT_EQ(tone.milliseconds, 200);
+    EXPECT_EQ(tone.milliseconds, 0) << "a refusal rings and goes on: it never waits out its tone";
   }
   EXPECT_EQ(waits_.back().highlightRow, 4);
 }
@@ -261,8 +290,7 @@ TEST_F(PickListTest, ShortTextsArePaddedSoTheHighlightHasTheItemWidth) {
   list->add(1, "S");
   list->add(2, "ABCDEFGHIJKL");
   con_.pushKeys({key::kEnter});
-  int32_t position = 1;
-  pickList(*list, position);
+  pick(*list, 1);
   ASSERT_EQ(waits_.size(), 1u);
   EXPECT_EQ(waits_[0].lines[0], "S" + std::string(11, ' '));
   EXPECT_EQ(waits_[0].lines[1], "ABCDEFGHIJKL");
@@ -285,10 +313,8 @@ TEST_F(PickListTest, MovingWithinAPageRewritesOnlyTheTwoLines) {
       scribbled = true;
     }
   });
-  int32_t position = 1;
-  pickList(*list, position);
+  EXPECT_EQ(pick(*list, 1).position, 3);
   EXPECT_EQ(con_.text(kTop + 9, kLeft + 1, 8), "SCRIBBLE");
-  EXPECT_EQ(position, 3);
 }
 
 TEST_F(PickListTest, ItemsWiderThanTheWindowStopAtItsRightEdge) {
@@ -296,29 +322,64 @@ TEST_F(PickListTest, ItemsWiderThanTheWindowStopAtItsRightEdge) {
   list->add(1, std::string(40, 'W'));
   list->add(2, "X");
   con_.pushKeys({key::kEnter});
-  int32_t position = 1;
-  pickList(*list, position);
+  pick(*list, 1);
   EXPECT_EQ(con_.text(kTop, kLeft + 1, kWidth - 1), std::string(kWidth - 1, 'W'));
   EXPECT_EQ(con_.text(kTop, kRight + 1, 1), ".") << "nothing past the window";
   EXPECT_EQ(con_.text(kTop + 1, kLeft, 2), ".X") << "nothing wrapped onto the next line";
 }
 
+// The owner of a list places it anew after a change of size (here: from line 2 to the line above the
+// last); the highlighted item stays on the page, highlighted.
+TEST_F(PickListTest, ASizeChangeKeepsTheHighlightedItemOnThePage) {
+  auto list = numberedList(200);
+  PickList chooser(*list, 1);
+  auto place = [&] { chooser.place(10, 2, 40, platform::screenLines() - 1); };
+  ViewScope owner([&] {
+    platform::setWindow(1, 1, platform::screenColumns(), platform::screenLines());
+    platform::clearWindow();
+    place();
+    chooser.draw();
+  });
+  con_.resize(300, 100);
+  place();
+  // While each key is awaited: the highlighted item and the screen line it is on.
+  std::vector<std::pair<std::string, int>> shown;
+  con_.onKeyRead([&] {
+    for (int line = 2; line < platform::screenLines(); ++line)
+      if (con_.foregroundAt(11, line) == 15) shown.emplace_back(con_.text(line, 11, 7), line);
+  });
+  con_.pushKeys({key::kEnd, key::kPgUp});
+  con_.pushResize(80, 24);
+  con_.pushKey(key::kUp);
+  con_.pushResize(132, 43);
+  con_.pushKey(key::kEnter);
+  const Choice answer = chooser.run();
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"ITEM01 ", 2},  {"ITEM200", 98}, {"ITEM103", 98},  // 97 item lines: End, then a page back
+      {"ITEM103", 22},                                    // 21 item lines: the item on the last one
+      {"ITEM102", 21}, {"ITEM102", 21},                   // Up; 40 item lines: the page stays
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(answer.position, 102);
+  EXPECT_EQ(chooser.pageLines(), 40);
+}
+
 TEST_F(PickListTest, HooksShowItemsAndTakeKeys) {
   auto list = numberedList(30);
-  PickListHooks hooks;
+  PickList::Hooks hooks;
   hooks.showItem = [](const ListEntry& item, int32_t position, int width) {
-    return "#" + std::to_string(position) + " " + item.text() + std::string(static_cast<size_t>(width), '-');
+    return platform::fromUtf8("#" + std::to_string(position) + " " + item.text() +
+                              std::string(static_cast<size_t>(width), '-'));
   };
   std::vector<int32_t> offered;  // the highlighted position each key was offered with
-  hooks.takeKey = [&](int32_t highlighted) -> int32_t {
+  hooks.takeKey = [&](KeyStroke k, int32_t highlighted) -> int32_t {
     offered.push_back(highlighted);
-    if (extendedKey) return 0;                // moving keys stay the list's
-    return lastKey == 'z' ? 25 : (lastKey == 'y' ? 22 : 0);
+    if (k.extended()) return 0;  // moving keys stay the list's
+    return k.ch == 'z' ? 25 : (k.ch == 'y' ? 22 : 0);
   };
   con_.pushKeys({key::kDown, platform::keyForCharacter('z'), platform::keyForCharacter('y'),
                  platform::keyForCharacter('q'), key::kEnter});
-  int32_t position = 1;
-  const ListEntry* answer = pickList(*list, position, hooks);
+  const Choice answer = pick(*list, 1, hooks);
   ASSERT_EQ(waits_.size(), 5u);
   EXPECT_EQ(waits_[0].lines[0], "#1 ITEM01---");  // the hook's text, cut to the item width
   EXPECT_EQ(waits_[1].highlightRow, 2);           // Down, as without hooks
@@ -328,9 +389,8 @@ TEST_F(PickListTest, HooksShowItemsAndTakeKeys) {
   EXPECT_EQ(waits_[4].highlightRow, 6);  // 'q' was left to the list: a beep
   EXPECT_EQ(con_.beepCount(), 1);
   EXPECT_EQ(offered, (std::vector<int32_t>{1, 2, 25, 22}));  // never Enter
-  ASSERT_NE(answer, nullptr);
-  EXPECT_EQ(answer->tag(), 22);
-  EXPECT_EQ(position, 22);
+  EXPECT_EQ(answer.tag, 22);
+  EXPECT_EQ(answer.position, 22);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "ui/view.h"
 #include "ui_fixture.h"
 
 namespace dbf {
@@ -12,6 +13,7 @@ namespace {
 
 using platform::key::functionKey;
 using platform::keyForCharacter;
+using platform::KeyStroke;
 
 class ScreenTest : public UiTest {};
 
@@ -31,42 +33,36 @@ TEST_F(ScreenTest, PresetsSwitchTheColoursOfWhatIsWritten) {
   EXPECT_EQ(con_.backgroundAt(3, 1), 7);
 }
 
-TEST_F(ScreenTest, GetKeyTellsExtendedKeysFromCharactersWithTheSameCode) {
-  con_.pushKeys({functionKey(10), keyForCharacter('D'), platform::key::kCtrlHome, platform::key::kEscape});
-  EXPECT_EQ(getKey(), 68);
-  EXPECT_TRUE(extendedKey);
-  EXPECT_EQ(getKey(), 68);
-  EXPECT_FALSE(extendedKey);
-  EXPECT_EQ(lastKey, 68);
-  EXPECT_EQ(getKey(), kKeyCtrlHome);
-  EXPECT_TRUE(extendedKey);
-  waitKey();
-  EXPECT_EQ(lastKey, kKeyEscape);
-  EXPECT_FALSE(extendedKey);
-}
-
 TEST_F(ScreenTest, SecondKeysArriveAsTheKeysTheyStandFor) {
   // Ctrl+T, Ctrl+E, Ctrl+U and Ctrl+D are the Ctrl-Home, Ctrl-End, Ctrl-PgUp and Ctrl-PgDn of terminals
   // that swallow those; other control keys stay what they are.
-  const std::pair<char, int> kCases[] = {
-      {20, kKeyCtrlHome}, {5, kKeyCtrlEnd}, {21, platform::scan::kCtrlPgUp}, {4, platform::scan::kCtrlPgDn}};
-  for (const auto& [ch, code] : kCases) {
+  const std::pair<char, KeyStroke> kCases[] = {{20, platform::key::kCtrlHome},
+                                               {5, platform::key::kCtrlEnd},
+                                               {21, platform::key::kCtrlPgUp},
+                                               {4, platform::key::kCtrlPgDn},
+                                               {25, keyForCharacter(25)},
+                                               {'D', keyForCharacter('D')}};
+  for (const auto& [ch, meant] : kCases) {
     con_.pushKey(keyForCharacter(static_cast<uint8_t>(ch)));
-    EXPECT_EQ(getKey(), code) << int(ch);
-    EXPECT_TRUE(extendedKey) << int(ch);
-    EXPECT_EQ(translateSecondKey(keyForCharacter(static_cast<uint8_t>(ch)).biosCode()), code << 8) << int(ch);
+    EXPECT_EQ(nextKey(), meant) << int(ch);
   }
-  con_.pushKey(keyForCharacter(25));  // Ctrl+Y
-  EXPECT_EQ(getKey(), 25);
-  EXPECT_FALSE(extendedKey);
-  EXPECT_EQ(translateSecondKey(functionKey(10).biosCode()), functionKey(10).biosCode());
+  // A change of the window's size is not a key: the views are drawn again and the next key comes.
+  int drawn = 0;
+  ViewScope view([&] { ++drawn; });
+  con_.pushResize(100, 30);
+  con_.pushKey(functionKey(10));
+  EXPECT_EQ(nextKey(), functionKey(10));
+  EXPECT_EQ(drawn, 1);
 }
 
-TEST_F(ScreenTest, BeepSoundsForItsDuration) {
-  beep(kBeepMilliseconds, kBeepHertz);
-  ASSERT_EQ(con_.beepCount(), 1);
-  EXPECT_EQ(con_.tones()[0].hertz, 600);
-  EXPECT_EQ(con_.tones()[0].milliseconds, 200);
+// Keys typed faster than a tone lasts must not pile up behind it: a refusal rings and goes on.
+TEST_F(ScreenTest, BeepRingsAndNeverWaits) {
+  for (int i = 0; i < 50; ++i) beep(kBeepMilliseconds, kBeepHertz);
+  ASSERT_EQ(con_.beepCount(), 50);
+  for (const auto& tone : con_.tones()) {
+    EXPECT_EQ(tone.hertz, 600);
+    EXPECT_EQ(tone.milliseconds, 0) << "no wait while the tone sounds";
+  }
 }
 
 struct BoxCase {
@@ -139,6 +135,20 @@ TEST_F(ScreenTest, DrawBoxFramesTheWindowAndShrinksItToTheInside) {
   EXPECT_EQ(con_.backgroundAt(26, 4), 2);
 }
 
+TEST_F(ScreenTest, DrawBoxAtTheRightEdgeOfAnyScreenLeavesOutTheBottomRightCorner) {
+  for (const ScreenSize& size : kScreenSizes) {
+    con_.resize(size.columns, size.lines);
+    const int right = size.columns, bottom = size.lines;
+    platform::setWindow(right - 19, bottom - 4, right, bottom);
+    setColours(0, 14, 2, 15, 2);
+    drawBox("T");
+    EXPECT_EQ(con_.charAt(right, bottom - 4), 187) << size.label();
+    EXPECT_EQ(con_.charAt(right - 1, bottom), 205) << size.label();
+    EXPECT_EQ(con_.charAt(right, bottom), ' ') << size.label() << ": not drawn, so nothing scrolled";
+    EXPECT_EQ(con_.charAt(right - 19, bottom - 4), 201) << size.label();
+  }
+}
+
 TEST_F(ScreenTest, DrawBoxAtTheRightEdgeLeavesOutTheBottomRightCorner) {
   platform::setWindow(1, 1, 80, 25);
   platform::writeText(std::string(80 * 25 - 1, 'x'));  // everything but the last cell
@@ -173,19 +183,15 @@ class FakeDrives : public platform::DriveService {
   int current_;
 };
 
-TEST_F(ScreenTest, InitConsoleBuildsTheDriveTableAndClearsTheKeyState) {
+TEST_F(ScreenTest, InitConsoleBuildsTheDriveTable) {
   FakeDrives fake("P PP ", 5, 2);  // A, C and D exist; C is current
   platform::setDriveServiceForTesting(&fake);
-  lastKey = 68;
-  extendedKey = true;
   initConsole();
   platform::setDriveServiceForTesting(nullptr);
 
   EXPECT_EQ(driveCount, 5);
   EXPECT_EQ(driveTable, "P PP ");
   EXPECT_EQ(fake.currentDrive(), 2);  // the current drive is selected again at the end
-  EXPECT_EQ(lastKey, 0);
-  EXPECT_FALSE(extendedKey);
 }
 
 TEST_F(ScreenTest, InitConsoleOnLinuxFindsNoDrives) {

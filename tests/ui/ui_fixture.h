@@ -10,9 +10,13 @@
 #include "lists/paged_list.h"
 #include "lists/sort_spill.h"
 #include "platform/memory_console.h"
+#include "support/screen_sizes.h"
 #include "support/temp_dir.h"
 
 namespace dbf {
+
+using dbftest::kScreenSizes;
+using dbftest::ScreenSize;
 
 class UiTest : public ::testing::Test {
  protected:

@@ -36,6 +36,7 @@ int runCreateIndex(const std::vector<std::string>& args, Output& out);
 int runReindex(const std::vector<std::string>& args, Output& out);
 int runCheck(const std::vector<std::string>& args, Output& out);
 int runList(const std::vector<std::string>& args, Output& out);
+int runSetCodePage(const std::vector<std::string>& args, Output& out);
 
 // Reports wrong arguments for a command on stderr; answers kExitUsage.
 int usageError(const std::string& command, const std::string& problem);

@@ -4,13 +4,19 @@ namespace dbftool {
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
-      {"info", "TABLE", "version, date of last update, record count and fields of a table", runInfo},
-      {"dump", "TABLE [--csv]", "every record with its number, deleted mark and memo texts", runDump},
+      {"info", "TABLE [--codepage NAME]", "version, code page, date of last update, record count and fields",
+       runInfo},
+      {"dump", "TABLE [--csv] [--raw | --codepage NAME]",
+       "every record with its number, deleted mark and memo texts, in UTF-8 (--raw: bytes as stored)", runDump},
       {"create-index", "TABLE INDEX EXPRESSION", "a new index for a key expression, built from the table",
        runCreateIndex},
-      {"reindex", "TABLE INDEX...", "each index emptied and built again from the table", runReindex},
-      {"check", "TABLE INDEX...", "each index checked against the table and as a tree", runCheck},
+      {"reindex", "TABLE INDEX...|--all", "each index (--all: each in the folder that fits the table) built again",
+       runReindex},
+      {"check", "TABLE [INDEX...]", "each index (none named: each in the folder that fits) checked against the table",
+       runCheck},
       {"list", "INDEX [FILE]", "the header and every page of an index, as text", runList},
+      {"set-codepage", "TABLE NAME", "byte 29 of the table set to the language driver ID of a code page",
+       runSetCodePage},
   };
   return list;
 }

@@ -26,7 +26,7 @@ int runCreateIndex(const std::vector<std::string>& args, Output& out) {
     std::fprintf(stderr, "dbftool create-index: %s\n", toUtf8(e.what()).c_str());
     return kExitMistake;
   }
-  out << toUtf8(file) << ": " << toUtf8(expression) << ", built from "
+  out << file << ": " << expression << ", built from "  // both are the UTF-8 the user gave
       << static_cast<long long>(table.countRecords()) << " records\n";
   table.close();
   return 0;

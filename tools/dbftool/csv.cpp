@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dbftool/cp437.h"
 
 namespace dbftool {
 
@@ -45,7 +44,7 @@ bool isPlain(const char* text, size_t n) {
 
 }  // namespace
 
-char* writeCsvField(char* out, std::string_view text) {
+char* writeCsvField(char* out, std::string_view text, const dbf::CodePage* page) {
   if (text.empty()) return out;
   std::memcpy(out, text.data(), text.size());
   if (isPlain(text.data(), text.size())) return out + text.size();
@@ -54,17 +53,34 @@ char* writeCsvField(char* out, std::string_view text) {
   char* p = out;
   bool quoted = (seen & kQuoted) != 0;
   if (quoted) *p++ = '"';
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
+  // Bytes below 0x80 are ASCII in every page, and never the second byte of a character that holds a
+  // quote, comma or line end (a double-byte page's second bytes start at 0x40).
+  const std::array<dbf::Utf8Char, 256>* table = page ? page->byteTable() : nullptr;
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
     if (c == '"') {
       *p++ = '"';
       *p++ = '"';
-    } else if (c < 0x80) {
-      *p++ = ch;
+      ++i;
+    } else if (c < 0x80 || !page) {
+      *p++ = text[i++];
+    } else if (table) {
+      const dbf::Utf8Char& u = (*table)[c];
+      std::memcpy(p, u.bytes, 4);  // room for 3 bytes per byte is there, and 4 for a field's first
+      p += u.length;
+      ++i;
     } else {
-      std::string_view utf8 = cp437Char(c);
-      std::memcpy(p, utf8.data(), utf8.size());
-      p += utf8.size();
+      size_t length = 1;
+      char32_t ch = page->decodeAt(text, i, length);
+      if (page->kind() == dbf::CodePageKind::kUtf8 && ch != dbf::kReplacementMark) {
+        std::memcpy(p, text.data() + i, length);
+        p += length;
+      } else {
+        dbf::Utf8Char u = dbf::utf8Of(ch);
+        std::memcpy(p, u.bytes, u.length);
+        p += u.length;
+      }
+      i += length;
     }
   }
   if (quoted) *p++ = '"';

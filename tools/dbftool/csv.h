@@ -5,16 +5,19 @@
 #include <cstddef>
 #include <string_view>
 
+#include "util/code_page.h"
+
 namespace dbftool {
 
 constexpr std::string_view kCsvRecordEnd = "\r\n";
 
 // The most bytes writeCsvField writes for a text of n bytes (every byte a 3-byte character or a doubled
-// quote, and the enclosing quotes).
+// quote, and the enclosing quotes): a character of any page takes at most 3 bytes of UTF-8 per byte it
+// is stored in.
 constexpr size_t csvFieldBound(size_t n) { return 3 * n + 2; }
 
-// Writes one field (code page 437 text) in its CSV form, converted to UTF-8, at `out`; no separator is
-// added. Answers the end of what was written.
-char* writeCsvField(char* out, std::string_view text);
+// Writes one field (a table's bytes in `page`) in its CSV form, converted to UTF-8, at `out`; with no
+// page the bytes are written as they are. No separator is added. Answers the end of what was written.
+char* writeCsvField(char* out, std::string_view text, const dbf::CodePage* page);
 
 }  // namespace dbftool

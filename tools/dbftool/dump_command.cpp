@@ -1,12 +1,16 @@
-// dbftool dump TABLE [--csv]: every record in record-number order with its number, its deleted mark and
-// each field's value as stored: character fields without the blanks that pad them on the right (leading
-// blanks are data), numbers, dates and logicals without the blanks around them, memo fields as the
-// memo's text.
+// dbftool dump TABLE [--csv] [--raw] [--codepage NAME]: every record in record-number order with its
+// number, its deleted mark and each field's value as stored: character fields without the blanks that
+// pad them on the right (leading blanks are data), numbers, dates and logicals without the blanks around
+// them, memo fields as the memo's text.
+//
+// Text (field names, values, memo texts) is written as UTF-8, decoded through the table's code page
+// (dbf/table_code_page.h: --codepage, a .cpg file, byte 29, else 437); --raw writes the stored bytes
+// instead.
 //
 // The plain form is for people: one block per record, a field per line, memo lines indented under the
 // field; on a terminal, control bytes are shown as escapes (\x1b), so a table cannot send escape
 // sequences to it. The CSV form is for spreadsheets (csv.h): a header row "recno,deleted," and the field
-// names, then a row per record with its number, "*" or nothing, and the fields, bytes as they are.
+// names, then a row per record with its number, "*" or nothing, and the fields.
 //
 // A table whose memo file is missing is dumped whole with its memo fields empty; standard error says so
 // and the exit status is 2 (file not found), so a script cannot take the dump for complete. Likewise a
@@ -18,11 +22,12 @@
 #include <cstring>
 
 #include "base/runtime_error.h"
+#include "dbftool/code_page_option.h"
 #include "dbftool/command.h"
-#include "dbftool/cp437.h"
 #include "dbftool/csv.h"
 #include "dbftool/memo_text.h"
 #include "dbftool/read_ahead_table.h"
+#include "dbftool/table_text.h"
 #include "platform/standard_streams.h"
 
 namespace dbftool {
@@ -60,10 +65,17 @@ char* writeNumber(char* out, int32_t n) {
 
 class Dumper {
  public:
-  Dumper(ReadAheadTable& table, Output& out)
-      : table_(table), memos_(table.fileName, table.memoLayout()), out_(out) {
-    for (const dbf::FieldDescriptor& f : table.fields)
-      nameWidth_ = std::max(nameWidth_, f.name.substr(0, 10).size());
+  Dumper(ReadAheadTable& table, Output& out, bool raw)
+      : table_(table),
+        memos_(table.fileName, table.memoLayout(), !table.codePage.page->multiByte()),
+        out_(out),
+        page_(raw ? nullptr : table.codePage.page),
+        text_(page_) {
+    for (const dbf::FieldDescriptor& f : table.fields) {
+      std::string_view name = std::string_view(f.name).substr(0, 10);
+      size_t width = page_ ? page_->decode(name).size() : name.size();
+      nameWidth_ = std::max(nameWidth_, width);
+    }
   }
 
   void csv() {
@@ -72,7 +84,7 @@ class Dumper {
       std::string_view name = std::string_view(f.name).substr(0, 10);
       char* p = out_.room(1 + csvFieldBound(name.size()));
       *p++ = ',';
-      out_.advance(writeCsvField(p, name));
+      out_.advance(writeCsvField(p, name, page_));
     }
     out_ << kCsvRecordEnd;
     // The room a record needs when no field is a memo: its number, mark, separators and fields.
@@ -89,11 +101,11 @@ class Dumper {
           std::string_view memo = value(f);
           p = out_.room(1 + csvFieldBound(memo.size()) + bound);
           *p++ = ',';
-          p = writeCsvField(p, memo);
+          p = writeCsvField(p, memo, page_);
           continue;
         }
         *p++ = ',';
-        p = writeCsvField(p, storedValue(f, table_.fieldBytes(f)));
+        p = writeCsvField(p, storedValue(f, table_.fieldBytes(f)), page_);
       }
       std::memcpy(p, kCsvRecordEnd.data(), kCsvRecordEnd.size());
       out_.advance(p + kCsvRecordEnd.size());
@@ -101,7 +113,10 @@ class Dumper {
   }
 
   void plain(bool visibleControls) {
-    auto append = visibleControls ? appendVisibleUtf8 : appendUtf8;
+    auto append = [this, visibleControls](std::string& out, std::string_view bytes) {
+      if (visibleControls) text_.appendVisible(out, bytes);
+      else text_.append(out, bytes);
+    };
     std::string buffer;
     for (table_.goTo(dbf::kMoveFirst); !table_.eof && !table_.bof; table_.goTo(dbf::kMoveNext)) {
       buffer = "Record " + std::to_string(table_.recNo);
@@ -110,7 +125,7 @@ class Dumper {
         std::string name = f.name.substr(0, 10);
         buffer += "  ";
         append(buffer, name);
-        buffer.append(nameWidth_ - name.size(), ' ');
+        buffer.append(nameWidth_ - (page_ ? page_->decode(name).size() : name.size()), ' ');
         buffer += ": ";
         std::string_view text = value(f);
         // Each line of a memo under the one before it.
@@ -144,32 +159,40 @@ class Dumper {
   ReadAheadTable& table_;
   MemoText memos_;
   Output& out_;
+  const dbf::CodePage* page_;  // null: bytes as stored
+  TableText text_;
   std::string memo_;
   size_t nameWidth_ = 0;
 };
 
 }  // namespace
 
-int runDump(const std::vector<std::string>& args, Output& out) {
-  bool csv = false;
+int runDump(const std::vector<std::string>& arguments, Output& out) {
+  std::vector<std::string> args = arguments;
+  CodePageOption codePage = takeCodePageOption(args);
+  if (!codePage.problem.empty()) return usageError("dump", codePage.problem);
+  bool csv = false, raw = false;
   std::vector<std::string> tables;
   for (const std::string& a : args) {
     if (a == "--csv") csv = true;
+    else if (a == "--raw") raw = true;
     else if (a.size() > 1 && a[0] == '-') return usageError("dump", "unknown option " + a);
     else tables.push_back(a);
   }
   if (tables.size() != 1) return usageError("dump", "give one table");
+  if (raw && codePage.page) return usageError("dump", "--raw writes the stored bytes: it takes no --codepage");
+  dbf::setCodePageOption(codePage.page);
   ReadAheadTable table(tables[0]);
   table.openMode = kOpenReadDenyNone;  // nothing is written: read-only files will do
   table.open();
-  Dumper dumper(table, out);
+  Dumper dumper(table, out, raw);
   if (csv) dumper.csv();
   else dumper.plain(platform::standardOutputIsTerminal());
   table.close();
   if (dumper.memosMissing()) {
     out.flush();
     std::fprintf(stderr, "dbftool dump: the memo file %s is missing: every memo field was dumped empty\n",
-                 toUtf8(dumper.memoFileName()).c_str());
+                 dumper.memoFileName().c_str());
     return kExitMemoFileMissing;
   }
   if (dumper.partialMemos() > 0) {

@@ -1,12 +1,16 @@
-// dbftool info TABLE: what the table's header says. The record count is the engine's, taken from the
-// file size; when header bytes 4-7 say otherwise that is shown beside it. On a terminal, control bytes
-// in the names are shown as escapes.
+// dbftool info TABLE [--codepage NAME]: what the table's header says. The record count is the engine's,
+// taken from the file size; when header bytes 4-7 say otherwise that is shown beside it. The code page
+// is the one the table's text is read in, with where it came from (--codepage, a .cpg file, byte 29, or
+// the default); field names are decoded through it. On a terminal, control characters in the names are
+// shown as escapes.
 #include <cstdio>
 
 #include "dbf/dbf_table.h"
+#include "dbftool/code_page_option.h"
 #include "dbftool/command.h"
-#include "dbftool/cp437.h"
+#include "dbftool/table_text.h"
 #include "platform/standard_streams.h"
+#include "util/code_page_names.h"
 
 namespace dbftool {
 
@@ -34,14 +38,33 @@ std::string rightAligned(long long value, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+std::string codePageText(const dbf::TableCodePage& codePage) {
+  std::string name = codePage.page->name();
+  switch (codePage.source) {
+    case dbf::CodePageSource::kOption: return name + " (--codepage)";
+    case dbf::CodePageSource::kCpgFile: return name + " (.cpg file: " + codePage.detail + ")";
+    case dbf::CodePageSource::kLanguageDriver: return name + " (" + codePage.detail + ")";
+    case dbf::CodePageSource::kDefault: break;
+  }
+  return name + " (default: " + codePage.detail + ")";
+}
+
 }  // namespace
 
-int runInfo(const std::vector<std::string>& args, Output& out) {
+int runInfo(const std::vector<std::string>& arguments, Output& out) {
+  std::vector<std::string> args = arguments;
+  CodePageOption codePage = takeCodePageOption(args);
+  if (!codePage.problem.empty()) return usageError("info", codePage.problem);
   if (args.size() != 1) return usageError("info", "give one table");
+  dbf::setCodePageOption(codePage.page);
   dbf::DbfTable table(args[0]);
   table.openMode = kOpenReadDenyNone;  // nothing is written: read-only files will do
   bool terminal = platform::standardOutputIsTerminal();
-  auto shown = [terminal](std::string_view text) { return terminal ? toVisibleUtf8(text) : toUtf8(text); };
+  TableText tableText(table.codePage.page);
+  TableText fileNames(dbf::codePageNamed("utf-8"));  // file names are the UTF-8 they are
+  auto shown = [terminal, &tableText](std::string_view text) {
+    return terminal ? tableText.visible(text) : tableText.text(text);
+  };
   table.open();
   int32_t records = table.countRecords();
   uint32_t headerCount = dbf::readLe32(&table.header[4]);
@@ -49,8 +72,9 @@ int runInfo(const std::vector<std::string>& args, Output& out) {
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + table.header[1], table.header[2],
                 table.header[3]);
 
-  out << "Table        " << shown(table.fileName) << '\n';
+  out << "Table        " << (terminal ? fileNames.visible(table.fileName) : table.fileName) << '\n';
   out << "Version      " << versionText(table.version) << '\n';
+  out << "Code page    " << codePageText(table.codePage) << '\n';
   out << "Last update  " << date << '\n';
   out << "Records      " << static_cast<long long>(records);
   if (headerCount != static_cast<uint32_t>(records))
@@ -61,7 +85,9 @@ int runInfo(const std::vector<std::string>& args, Output& out) {
   out << "Fields       " << static_cast<long long>(table.fieldCount) << "\n\n";
   out << "    #  Name        Type  Length  Decimals\n";
   for (int n = 1; n <= table.fieldCount; ++n) {
-    out << rightAligned(n, 5) << "  " << padTo(shown(table.fieldName(n)), 10) << "  ";
+    std::string name = table.fieldName(n);
+    size_t width = table.codePage.page->decode(name).size();
+    out << rightAligned(n, 5) << "  " << shown(name) << std::string(width < 10 ? 10 - width : 0, ' ') << "  ";
     char type = table.fieldType(n);
     out << padTo(std::string(1, type >= 32 && type < 127 ? type : '?'), 4);
     out << rightAligned(table.fieldLen(n), 8) << rightAligned(table.fieldDec(n), 10) << '\n';

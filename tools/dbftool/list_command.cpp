@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "dbftool/command.h"
-#include "dbftool/cp437.h"
 #include "index/ndx_index.h"
 #include "platform/dos_file.h"
 #include "platform/file_names.h"
@@ -40,7 +39,7 @@ int runList(const std::vector<std::string>& args, Output& out) {
   if (args.size() == 2) {
     if (platform::sameFile(args[1], index.fileName)) {
       std::fprintf(stderr, "dbftool list: %s is the index being listed; give another file for the listing\n",
-                   toUtf8(args[1]).c_str());
+                   args[1].c_str());
       return kExitMistake;
     }
     index.writeListing(args[1]);

@@ -1,11 +1,16 @@
 // dbftool: a command-line companion to dbfedit for people and scripts.
 //
-//   dbftool info TABLE          version, date of last update, record count, fields
-//   dbftool dump TABLE [--csv]  every record (number, deleted mark, fields, memo texts)
+//   dbftool info TABLE [--codepage NAME]         version, code page, date of last update, record count, fields
+//   dbftool dump TABLE [--csv] [--raw | --codepage NAME]
+//                                                every record (number, deleted mark, fields, memo texts)
 //   dbftool create-index TABLE INDEX EXPRESSION   a new index for a key expression
-//   dbftool reindex TABLE INDEX...                each index built again from the table
-//   dbftool check TABLE INDEX...                  each index checked against the table
+//   dbftool reindex TABLE INDEX...|--all          each index (--all: each that fits, in its folder) rebuilt
+//   dbftool check TABLE [INDEX...]                each index (none named: each that fits) checked
 //   dbftool list INDEX [FILE]                     the text listing of an index
+//   dbftool set-codepage TABLE NAME               byte 29 set to the language driver ID of a code page
+//
+// Text is written as UTF-8, decoded through the table's code page: --codepage NAME, else a .cpg file
+// beside the table, else the language driver ID in byte 29, else 437 (dbf/table_code_page.h).
 //
 // TABLE and INDEX are named as in the program (platform/file_names.h): a name that exists as given is
 // that file; a name with an extension is taken as is; one without gets ".DBF" (".NDX"); a name that
@@ -14,7 +19,9 @@
 // mean what it says, an output file that is an input), or an index that does not agree with its table;
 // engine failures end the tool as they end the program: "Runtime error N" and the explaining line on
 // stderr, exit status N.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -40,9 +47,12 @@ namespace {
 
 void printHelp(std::FILE* stream) {
   std::fprintf(stream, "usage: dbftool COMMAND ARGUMENTS\n\n");
+  int width = 0;
+  for (const Command& c : commands())
+    width = std::max(width, static_cast<int>(std::strlen(c.name) + 1 + std::strlen(c.usage)));
   for (const Command& c : commands()) {
     std::string line = std::string(c.name) + " " + c.usage;
-    std::fprintf(stream, "  %-36s %s\n", line.c_str(), c.summary);
+    std::fprintf(stream, "  %-*s  %s\n", width, line.c_str(), c.summary);
   }
 }
 

@@ -5,10 +5,12 @@
 
 namespace dbftool {
 
-MemoText::MemoText(const std::string& tableFile, uint8_t memoLayout) {
+MemoText::MemoText(const std::string& tableFile, uint8_t memoLayout, bool softReturns) {
   if (memoLayout == 0) return;
   memo_ = dbf::newDbtMemo(tableFile, memoLayout, dbf::MissingMemoFile::kReadAsEmpty);
-  if (memo_) memo_->openMode = kOpenReadDenyNone;  // memos are only read
+  if (!memo_) return;
+  memo_->openMode = kOpenReadDenyNone;  // memos are only read
+  memo_->softReturns = softReturns;
 }
 
 std::string MemoText::text(std::string_view storedField) {

@@ -2,8 +2,9 @@
 //
 // A memo is loaded through the engine's memo object (word-wrapped lines with their tags) and joined
 // back into its text: a line wrapped by the loader runs on into the next one, a hard line ends with a
-// line feed. So a memo's paragraphs come out as stored, each line ended by a line feed (the end of a
-// memo included), and a soft return stored in the file joins its two lines with a blank.
+// line feed. So a memo's paragraphs come out as stored, each ended by a line feed (the end of a memo
+// included); a soft return another program stored (8D 0A) comes out as the space it stands for (nothing
+// after a space or hyphen), and a 0x8D without a line feed after it is the character it is.
 //
 // The memo file (the table's companion ".DBT") is bound at construction and opened at the first memo
 // read. A missing memo file is no error here: every memo reads as empty and fileMissing() says so. A
@@ -22,10 +23,11 @@ namespace dbftool {
 
 class MemoText {
  public:
-  // `tableFile` is the table's file name.
-  MemoText(const std::string& tableFile, uint8_t memoLayout);
+  // `tableFile` is the table's file name; `softReturns` false for a code page whose characters take
+  // several bytes (8D is then part of a character, see DbtMemo::softReturns).
+  MemoText(const std::string& tableFile, uint8_t memoLayout, bool softReturns);
 
-  // The text of the memo a memo field's stored text names (code page 437 bytes); empty for none.
+  // The text of the memo a memo field's stored text names (the table's bytes); empty for none.
   std::string text(std::string_view storedField);
 
   bool fileMissing() const { return memo_ && memo_->fileMissing(); }

@@ -123,6 +123,7 @@ std::string headerImage(const std::vector<FieldSpec>& fields, const TableOptions
   put32(image, 4, recordCount);
   put16(image, 8, headerSize);
   put16(image, 10, recordSizeOf(fields));
+  image[29] = static_cast<char>(options.languageDriver);
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldSpec& f = fields[i];
     if (f.name.size() > 11) throw std::invalid_argument("field name " + f.name + " is too long");

@@ -2,9 +2,9 @@
 // demo data. The engine never creates tables; this writer does, outside the engine.
 //
 // The file it writes: a 32-byte header (version byte, date of last update, record count, header size,
-// record size), one 32-byte descriptor per field (name zero-padded to 11 bytes, type letter, length,
-// decimals), the terminator 0x0D, then the records (deletion mark "*" or " ", the fields' stored texts
-// in order) and one end-of-file mark 0x1A.
+// record size, language driver ID), one 32-byte descriptor per field (name zero-padded to 11 bytes, type
+// letter, length, decimals), the terminator 0x0D, then the records (deletion mark "*" or " ", the
+// fields' stored texts in order) and one end-of-file mark 0x1A.
 //
 // Values are given as the text to store: character, date and logical values are left-aligned (padded
 // with spaces), numeric, float and memo values right-aligned; a value longer than its field is refused
@@ -40,6 +40,7 @@ struct TableOptions {
   uint8_t version = 0x03;                // 0x03, 0x83, 0x8B or 0xF5 (or anything, for damaged files)
   int year = 2024, month = 6, day = 30;  // date of last update written into the header
   bool endMark = true;                   // write the 0x1A after the last record
+  uint8_t languageDriver = 0;            // byte 29: the code page's ID (0x03 Windows 1252, ...), 0 for none
 };
 
 struct RecordSpec {

@@ -1,0 +1,156 @@
+// The memo editor over a memo file: what the editor shows is, line for line, what loading the saved memo
+// shows, whatever the keys were; the cases reported against the old line ends (a URL longer than a line,
+// Ctrl+Y on a paragraph's last line, the character 0x8D) as they were reported.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "memo/memo_test_support.h"
+#include "platform/console.h"
+#include "platform/memory_console.h"
+#include "support/temp_dir.h"
+#include "ui/memo_editor.h"
+#include "ui/memo_keys.h"
+#include "ui/screen.h"
+
+namespace dbf {
+namespace {
+
+using memotest::Line;
+
+class MemoRoundTripTest : public ::testing::Test {
+ protected:
+  MemoRoundTripTest() : use_(con_) {
+    platform::setWindow(1, 1, 80, 25);
+    setColours(14, 11, 1, 1, 7);
+    useNormalColours();
+    platform::clearWindow();
+  }
+
+  // A memo file holding `stored` (its bytes as another program wrote them) at block 1, loaded for the
+  // editor; a second memo object over the same file reads what the saves write.
+  void open(const std::string& stored, uint8_t version = 0x83, int width = DbtMemo::kDefaultLineWidth) {
+    memo_ = memotest::memoHolding(dir_, version, stored);
+    reader_ = memotest::openMemo(dir_.file("T"), version);
+    memo_->setLineWidth(width);
+    reader_->setLineWidth(width);
+    memo_->loadMemo(1);
+    block_ = 1;
+  }
+
+  // Runs the editor over the memo's lines with `keys` (F10 follows).
+  void edit(const std::string& keys) {
+    for (const platform::KeyStroke& k : script(keys + "<F10>")) con_.pushKey(k);
+    MemoEditor editor(*memo_->lines, memo_->lineWidth);
+    EXPECT_TRUE(editor.run());
+  }
+
+  // Saves the lines as the form does, and answers what loading the saved memo gives.
+  std::vector<Line> saveAndLoad() {
+    block_ = memo_->saveMemo(block_);
+    reader_->loadMemo(block_);
+    return memotest::linesOf(*reader_);
+  }
+  std::string savedText() {
+    return memotest::rawMemoText(memotest::readFile(dir_.file("T.DBT")), memo_->memoVersion,
+                                 static_cast<uint32_t>(block_));
+  }
+
+  platform::MemoryConsole con_;
+  platform::ScopedConsole use_;
+  dbftest::TempDir dir_;
+  std::unique_ptr<DbtMemo> memo_, reader_;
+  int32_t block_ = 0;
+};
+
+TEST_F(MemoRoundTripTest, AWordLongerThanALineIsSavedAsTypedEditAfterEdit) {
+  const std::string url = "http://example.com/" + std::string(90, 'u') + ".html";
+  open("see:\r\n");
+  edit("<Down><End> " + url);
+  const std::vector<Line> shown = {
+      {kSoftReturn, "see: "}, {kSoftReturn, url.substr(0, 70)}, {kHardReturn, url.substr(70)}};
+  ASSERT_EQ(memotest::linesOf(*memo_), shown);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(saveAndLoad(), memotest::linesOf(*memo_));
+    EXPECT_EQ(savedText(), "see: " + url + (round > 0 ? std::string(static_cast<size_t>(round), '!') : "") + "\r\n");
+    memo_->loadMemo(block_);
+    edit("<^PgDn><End>!");  // every edit is saved again, and no space ever appears in the word
+  }
+}
+
+TEST_F(MemoRoundTripTest, CtrlYOnTheLastLineOfAWrappedParagraphKeepsTwoParagraphs) {
+  std::string first;
+  while (first.size() < 150) first += "words of the first paragraph ";
+  for (uint8_t version : {uint8_t{0x83}, uint8_t{0x8B}}) {
+    SCOPED_TRACE(version);
+    open(first + "\r\nsecond paragraph\r\n", version);
+    const std::vector<Line> loaded = memotest::linesOf(*memo_);
+    ASSERT_EQ(loaded.size(), 4u);
+    edit("<Down><Down><^Y>");
+    std::vector<Line> expected = {loaded[0], {kHardReturn, loaded[1].text}, loaded[3]};
+    EXPECT_EQ(memotest::linesOf(*memo_), expected) << "the line above ends the paragraph now";
+    EXPECT_EQ(saveAndLoad(), expected);
+    EXPECT_EQ(savedText(), loaded[0].text + loaded[1].text + "\r\nsecond paragraph\r\n");
+  }
+}
+
+TEST_F(MemoRoundTripTest, ByteX8DIsACharacterTypedShownAndSaved) {
+  open("luned\x8D mattina\r\n");
+  EXPECT_EQ(memotest::linesOf(*memo_), (std::vector<Line>{{kHardReturn, "luned\x8D mattina"}}));
+  edit("<End><Enter>cos<x8D>");
+  EXPECT_EQ(con_.text(1, 1, 14), "luned\x8D mattina") << "shown as the character it is";
+  EXPECT_EQ(con_.text(2, 1, 5), "cos\x8D ");
+  EXPECT_EQ(saveAndLoad(), memotest::linesOf(*memo_));
+  EXPECT_EQ(savedText(), "luned\x8D mattina\r\ncos\x8D\r\n");
+}
+
+// Random keys (typing with spaces, hyphens and 0x8D, Backspace, Del, Enter, Ctrl+Y, Ins, moves) on a memo:
+// after every key the screen shows the editor's lines, and after every batch the lines are exactly what
+// loading the saved memo gives.
+TEST_F(MemoRoundTripTest, WhatTheEditorShowsIsWhatTheSavedMemoLoadsAs) {
+  const std::vector<std::string> pool = {"<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>",
+                                         "<PgDn>", "<^Home>", "<^End>", "<^PgUp>", "<^PgDn>", "<Ins>", "<Del>",
+                                         "<BS>", "<BS>", "<Enter>", "<^Y>", " ", " ", "-", "<x8D>"};
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::string(static_cast<size_t>(i % 9), 'w') + (i % 7 ? " " : "-");
+  const std::string stored = words + "\r\n\r\n" + std::string(150, 'L') + "\r\nshort\nsoft\x8D\nreturn\r\n" + words;
+  for (int width : {DbtMemo::kDefaultLineWidth, 12}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    open(stored, 0x83, width);
+    std::mt19937 rng(static_cast<unsigned>(width));
+    std::string keys;
+    for (int i = 0; i < 3000; ++i) {
+      // Typing is likelier than anything else, so lines fill up and wrap; letters come in runs (words).
+      const size_t pick = rng() % (pool.size() + 20);
+      keys += pick < pool.size() ? pool[pick] : std::string(1 + rng() % 3, static_cast<char>('a' + pick % 5));
+    }
+    platform::clearWindow();
+    MemoEditor editor(*memo_->lines, memo_->lineWidth);
+    int seen = 0;
+    con_.onKeyRead([&] {
+      if (HasFatalFailure()) return;
+      for (int row = 1; row <= platform::screenLines() - 2; ++row) {
+        const int line = editor.topLine + row - 1;
+        const std::string text = line < memo_->lineCount() ? memo_->lines->at(line)->text : "";
+        ASSERT_EQ(con_.text(row), text + std::string(80 - text.size(), ' ')) << "row " << row << " after " << seen;
+      }
+      ASSERT_EQ(con_.cursorX(), editor.editCol + 1);
+      ASSERT_EQ(con_.cursorY(), editor.lineIndex - editor.topLine + 1);
+      if (++seen % 50 == 0) {
+        ASSERT_EQ(saveAndLoad(), memotest::linesOf(*memo_)) << "after " << seen << " keys";
+      }
+    });
+    for (const platform::KeyStroke& k : script(keys + "<F10>")) con_.pushKey(k);
+    EXPECT_TRUE(editor.run());
+    EXPECT_GT(seen, 3000);
+    EXPECT_EQ(saveAndLoad(), memotest::linesOf(*memo_));
+    con_.onKeyRead(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace dbf
