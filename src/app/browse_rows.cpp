@@ -1,7 +1,8 @@
 // BrowseRows: row layout, loading and scrolling, slices, and view columns.
 //
-// Row block (L + 4 bytes): bytes 0-3 the record number (little-endian; spaces in the header row), then
-// for each field its text in a column of its width, cut or filled with spaces, followed by the separator.
+// Row block (4 + 4 L bytes): bytes 0-3 the record number (little-endian; spaces in the header row), then
+// L characters (4 bytes each): for each field its text in a column of its width, cut or filled with
+// spaces, followed by the separator. Field names and values are read in the table's code page.
 // The text is the field's display text as the record form shows it: numbers aligned to the right, other
 // fields to the left, a date in the display form (blank when none is stored), a memo as its marker.
 //
@@ -17,6 +18,7 @@
 
 #include "app/field_display.h"
 #include "areas/work_areas.h"
+#include "ui/table_text.h"
 #include "util/dates.h"
 
 namespace dbf {
@@ -24,13 +26,20 @@ namespace dbf {
 namespace {
 
 constexpr int kRecNoBytes = 4;
-constexpr uint8_t kRuleLine = 196;
-constexpr uint8_t kRuleCross = 197;
+constexpr char32_t kRuleLine = U'\u2500';
+constexpr char32_t kRuleCross = U'\u253C';
 constexpr int kRowDelta = 8;
 
-// The text a field shows in its column, as the record form shows it.
-std::string columnText(const AreaTable& table, int field) {
-  return alignedDisplayText(table.fields[static_cast<size_t>(field) - 1], table.recordBuffer.data());
+// The characters a field shows in its column, as the record form shows them.
+std::u32string columnText(const AreaTable& table, int field) {
+  const std::string aligned = alignedDisplayText(table.fields[static_cast<size_t>(field) - 1], table.recordBuffer.data());
+  return fitted(shownText(table.codePage.page, aligned), static_cast<int>(aligned.size()));
+}
+
+// `text` into `line` from `at`, cut to `width`, followed by the separator.
+void putColumn(std::u32string& line, int at, int width, const std::u32string& text) {
+  std::copy_n(text.begin(), std::min(text.size(), static_cast<size_t>(width)), line.begin() + at);
+  line[static_cast<size_t>(at + width)] = BrowseRows::columnSeparator;
 }
 
 }  // namespace
@@ -44,7 +53,7 @@ BrowseRows::BrowseRows(int rows, int width) : BlockCollection(rows, kRowDelta), 
     lineWidth_ += w + 1;
   }
   visibleWidth = std::min(lineWidth_, width);
-  blockSize = lineWidth_ + kRecNoBytes;
+  blockSize = kRecNoBytes + lineWidth_ * static_cast<int>(sizeof(char32_t));
   buildHeaderRow();
 }
 
@@ -57,29 +66,28 @@ int BrowseRows::maxColumn() const { return std::max(lineWidth_ + 1 - visibleWidt
 
 // --- Rows ---
 
+void BrowseRows::putCharacters(uint8_t* row, const std::u32string& line) const {
+  std::memcpy(row + kRecNoBytes, line.data(), static_cast<size_t>(lineWidth_) * sizeof(char32_t));
+}
+
 void BrowseRows::buildHeaderRow() {
   AreaTable& table = areas::currentTable();
   headerRow_.reset(newBlock());
   uint8_t* row = headerRow_.get();
-  std::memset(row, ' ', static_cast<size_t>(blockSize));
-  for (size_t f = 0; f < widths_.size(); ++f) {
-    std::string name = table.fieldName(static_cast<int>(f) + 1);
-    uint8_t* column = row + kRecNoBytes + starts_[f];
-    std::memcpy(column, name.data(), std::min(name.size(), static_cast<size_t>(widths_[f])));
-    column[widths_[f]] = columnSeparator;
-  }
+  std::memset(row, ' ', kRecNoBytes);
+  std::u32string line(static_cast<size_t>(lineWidth_), U' ');
+  for (size_t f = 0; f < widths_.size(); ++f)
+    putColumn(line, starts_[f], widths_[f], shownText(table.codePage.page, table.fieldName(static_cast<int>(f) + 1)));
+  putCharacters(row, line);
 }
 
 uint8_t* BrowseRows::buildDataRow() {
   AreaTable& table = areas::currentTable();
   uint8_t* row = newBlock();
-  std::memset(row, ' ', static_cast<size_t>(blockSize));
-  for (size_t f = 0; f < widths_.size(); ++f) {
-    std::string text = columnText(table, static_cast<int>(f) + 1);
-    uint8_t* column = row + kRecNoBytes + starts_[f];
-    std::memcpy(column, text.data(), std::min(text.size(), static_cast<size_t>(widths_[f])));
-    column[widths_[f]] = columnSeparator;
-  }
+  std::u32string line(static_cast<size_t>(lineWidth_), U' ');
+  for (size_t f = 0; f < widths_.size(); ++f)
+    putColumn(line, starts_[f], widths_[f], columnText(table, static_cast<int>(f) + 1));
+  putCharacters(row, line);
   uint32_t recNo = static_cast<uint32_t>(table.recNo);
   for (int b = 0; b < kRecNoBytes; ++b) row[b] = static_cast<uint8_t>(recNo >> (8 * b));
   return row;
@@ -285,21 +293,24 @@ int BrowseRows::fit(int rows, int width, int keep) {
 
 // --- Slices ---
 
-std::string BrowseRows::slice(const uint8_t* row, int c) const {
-  if (row == nullptr || c < 1 || c > maxColumn()) return std::string();
-  return std::string(reinterpret_cast<const char*>(row + kRecNoBytes + c - 1), static_cast<size_t>(visibleWidth));
+std::u32string BrowseRows::slice(const uint8_t* row, int c) const {
+  if (row == nullptr || c < 1 || c > maxColumn()) return std::u32string();
+  std::u32string text(static_cast<size_t>(visibleWidth), U' ');
+  std::memcpy(text.data(), row + kRecNoBytes + static_cast<size_t>(c - 1) * sizeof(char32_t),
+              text.size() * sizeof(char32_t));
+  return text;
 }
 
-std::string BrowseRows::headerText(int c) const { return slice(headerRow_.get(), c); }
+std::u32string BrowseRows::headerText(int c) const { return slice(headerRow_.get(), c); }
 
-std::string BrowseRows::ruleText(int c) const {
-  std::string rule = headerText(c);
-  for (char& ch : rule) ch = static_cast<char>(static_cast<uint8_t>(ch) == columnSeparator ? kRuleCross : kRuleLine);
+std::u32string BrowseRows::ruleText(int c) const {
+  std::u32string rule = headerText(c);
+  for (char32_t& ch : rule) ch = ch == columnSeparator ? kRuleCross : kRuleLine;
   return rule;
 }
 
-std::string BrowseRows::rowText(int i, int c) const {
-  if (i < 1 || i > count()) return std::string();
+std::u32string BrowseRows::rowText(int i, int c) const {
+  if (i < 1 || i > count()) return std::u32string();
   return slice(itemAt(i - 1), c);
 }
 

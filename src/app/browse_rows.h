@@ -1,7 +1,8 @@
-// BrowseRows: the rows the Browse grid shows. One formatted text line per record, each block starting
-// with the record's number (32-bit, little-endian) followed by the fields side by side in fixed-width
-// columns, every column ended by the column separator (179, a vertical line); plus one header row of
-// field names laid out the same way. Column widths are the field lengths, two more for a date field while
+// BrowseRows: the rows the Browse grid shows. One formatted line of screen characters per record, each
+// block starting with the record's number (32-bit, little-endian) followed by the fields side by side in
+// fixed-width columns, every column ended by the column separator (a vertical line); plus one header row
+// of field names laid out the same way. The table's text is held as the characters it shows in the
+// table's code page (a UTF-8 field of 20 bytes may hold fewer than 20 characters; its column is 20 wide). Column widths are the field lengths, two more for a date field while
 // four-digit years are shown (its display text is then 10 characters). A field's text is the one the
 // record form shows (src/app/field_display.h): numbers to the right, a blank date blank, a memo its marker.
 //
@@ -19,8 +20,8 @@
 // read only for the first, last, next and previous page.
 //
 // Ownership and lifetime: one BrowseRows per Browse run, made when Browse starts and dropped when it
-// ends. It owns its row blocks (a BlockCollection of blockSize = L + 4 bytes, item 0 the top row) and the
-// header row; the table belongs to the work area, which must keep it open meanwhile.
+// ends. It owns its row blocks (a BlockCollection of blockSize = 4 + 4 L bytes, item 0 the top row) and
+// the header row; the table belongs to the work area, which must keep it open meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,8 @@ namespace dbf {
 
 class BrowseRows : public BlockCollection {
  public:
-  // The character after every column (a vertical line in code page 437).
-  static constexpr uint8_t columnSeparator = 179;
+  // The character after every column (a vertical line, 179 in code page 437).
+  static constexpr char32_t columnSeparator = U'\u2502';
   // Page moves of loadRows; -1 to -4 are the table's own move codes (next, previous, first, last).
   static constexpr int32_t kNextPage = -5;
   static constexpr int32_t kPreviousPage = -6;
@@ -66,9 +67,10 @@ class BrowseRows : public BlockCollection {
   int fit(int rows, int width, int keep);
 
   // The slices at view column c: empty when c > maxColumn() (and for rows outside 1..rowCount()).
-  std::string headerText(int c) const;
-  std::string ruleText(int c) const;  // the header slice drawn as a rule: 197 under separators, 196 elsewhere
-  std::string rowText(int i, int c) const;
+  std::u32string headerText(int c) const;
+  // The header slice drawn as a rule: a cross under separators, a line elsewhere.
+  std::u32string ruleText(int c) const;
+  std::u32string rowText(int i, int c) const;
   // The record number of row i (top = 1), 0 when i is outside 1..rowCount().
   int32_t rowRecNo(int i) const;
   // Whether row i's record was marked deleted when the row was built.
@@ -108,7 +110,9 @@ class BrowseRows : public BlockCollection {
   // Puts the table where a move from row i's record starts: the active index on its entry, or (in record
   // order) the record itself current.
   void placeOnRow(int i);
-  std::string slice(const uint8_t* row, int c) const;
+  // A row's characters into its block after the record number.
+  void putCharacters(uint8_t* row, const std::u32string& line) const;
+  std::u32string slice(const uint8_t* row, int c) const;
 
   std::vector<int> widths_;  // column width of each field
   std::vector<int> starts_;  // view column of each field's start: 0, then start + width + 1

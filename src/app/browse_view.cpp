@@ -34,10 +34,10 @@ enum BrowseAction : int {
   kRecordStart, kRecordEnd, kTopOfFile, kEndOfFile, kEdit, kFind, kHelp, kQuit,
 };
 
-// A row slice or the header: the table's bytes (with the column separators between them). Every piece of
-// table text Browse shows goes through here.
-void writeTableText(const std::string& text, int room) {
-  platform::writeText(std::string_view(text).substr(0, static_cast<size_t>(std::max(room, 0))));
+// A row slice, the header or the rule: the table's characters (with the column separators between
+// them). Every piece of table text Browse shows goes through here.
+void writeTableText(const std::u32string& text, int room) {
+  platform::writeUnicode(std::u32string_view(text).substr(0, static_cast<size_t>(std::max(room, 0))));
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ void BrowseView::paint() {
   writeTableText(rows_->headerText(viewColumn_), room);
   platform::clearToEndOfLine();
   platform::moveCursor(1, 2);
-  platform::writeText(std::string_view(rows_->ruleText(viewColumn_)).substr(0, static_cast<size_t>(room)));
+  writeTableText(rows_->ruleText(viewColumn_), room);
   platform::clearToEndOfLine();
 
   keepCursorOnRows();
@@ -222,7 +222,7 @@ void BrowseView::findRecord() {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  const std::string typed = askForKey();
+  const std::string typed = askForKey(areas::currentTable().codePage.page);
   if (typed.empty()) return;
   if (!findRecordByKey(typed)) {
     beep(kBeepMilliseconds, kBeepHertz);

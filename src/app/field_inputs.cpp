@@ -88,6 +88,7 @@ LineInputResult RecordForm::runInput(const std::string& text, int width, int col
   input.holdAtEnd = holdAtEnd;
   input.continueText = resumeInput_;  // after a refusal: on from what was typed
   input.exitKeys = fieldExitKeys();
+  input.page = areas::currentTable().codePage.page;
   resumeInput_ = false;
   inputColumn_ = column;
   useSelectColours();

@@ -22,7 +22,7 @@ int inputColumn() { return kPromptColumn + static_cast<int>(kPrompt.size()); }
 
 }  // namespace
 
-std::string askForKey() {
+std::string askForKey(const CodePage* page) {
   LineEditor editor;
   auto draw = [&] {
     const int line = platform::screenLines();
@@ -42,6 +42,7 @@ std::string askForKey() {
   input.x = inputColumn();
   input.y = platform::screenLines();
   input.width = kMaxTextLength;
+  input.page = page;
   input.viewWidth = platform::screenColumns() - inputColumn() - 1;
   for (;;) {
     const LineInputResult result = editor.run(input);

@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "ui/colours.h"
 #include "ui/screen.h"
+#include "ui/table_text.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -30,6 +31,11 @@ const std::string kNoRecordText = "There is no record here. Press Escape to leav
 void writeAt(int column, int line, const std::string& text) {
   platform::moveCursor(column, line);
   platform::writeText(text);
+}
+
+void writeAt(int column, int line, const std::u32string& text) {
+  platform::moveCursor(column, line);
+  platform::writeUnicode(text);
 }
 
 }  // namespace
@@ -73,7 +79,11 @@ void RecordForm::showStatusMessage(const std::string& text) {
 }
 
 void RecordForm::drawField(int n, int line) {
-  writeAt(1, line, padLeft(areas::fieldName(n), 10) + ": ");
+  AreaTable& table = areas::currentTable();
+  const CodePage* page = table.codePage.page;
+  std::u32string label = shownText(page, areas::fieldName(n));
+  if (label.size() < 10) label.insert(0, 10 - label.size(), U' ');
+  writeAt(1, line, label + U": ");
   if (editor_.running() && n == field_) {  // the input in progress, with what was typed so far
     useSelectColours();
     writeAt(kValueColumn, line, inputPrefix_);
@@ -82,14 +92,17 @@ void RecordForm::drawField(int n, int line) {
     useNormalColours();
     return;
   }
-  AreaTable& table = areas::currentTable();
-  std::string shown;
+  // The value in the table's code page: a character may take more than one byte, so the field's
+  // width in bytes is room enough for its characters.
+  std::u32string shown;
   if (shownInput_ && n == field_) {
-    shown = padRight(*shownInput_, table.fieldLen(n));
+    shown = fitted(shownText(page, *shownInput_), std::max<int>(table.fieldLen(n), 0));
   } else if (table.fieldType(n) == 'M') {
-    shown = memoMarker(n);
+    shown = shownText(page, memoMarker(n));
   } else {
-    shown = alignedDisplayText(table.fields[static_cast<size_t>(n) - 1], table.recordBuffer.data());
+    const FieldDescriptor& field = table.fields[static_cast<size_t>(n) - 1];
+    const std::string aligned = alignedDisplayText(field, table.recordBuffer.data());
+    shown = fitted(shownText(page, aligned), static_cast<int>(aligned.size()));
   }
   if (highlightField_ && n == field_) useSelectColours();
   writeAt(kValueColumn, line, shown.substr(0, static_cast<size_t>(valueRoom())));

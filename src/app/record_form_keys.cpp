@@ -281,7 +281,7 @@ void RecordForm::findFromForm() {
     beep(kBeepMilliseconds, kBeepHertz);
     return;
   }
-  const std::string typed = askForKey();
+  const std::string typed = askForKey(areas::currentTable().codePage.page);
   drawStatusLine();
   if (typed.empty()) return;
   const int32_t recNo = findKeyRecord(typed);

@@ -19,6 +19,8 @@
 #include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
 #include "platform/console.h"
+#include "platform/utf8.h"
+#include "ui/table_text.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
 #include "util/text.h"
@@ -37,14 +39,14 @@ void copyField(const Bytes& from, std::vector<uint8_t>& to, const FieldDescripto
   std::copy(from.begin() + f.offset, from.begin() + f.offset + f.length, to.begin() + f.offset);
 }
 
-// A field's stored bytes as the user reads them in the form.
+// A field's stored bytes as the user reads them in the form (UTF-8, read in the table's code page).
 std::string valueText(const FieldDescriptor& f, const Bytes& record) {
   const std::string stored(record.begin() + f.offset, record.begin() + f.offset + f.length);
   switch (f.type) {
     case 'D': return areas::dayToDateText(areas::dateTextToDay(trimRight(stored)));
     case 'N':
     case 'F': return trimLeft(trimRight(stored));
-    default: return trimRight(stored);
+    default: return platform::toUtf8(shownText(areas::currentTable().codePage.page, trimRight(stored)));
   }
 }
 
@@ -115,7 +117,7 @@ bool RecordForm::mergeIntoStored() {
         if (!typed_[f.number] && !memoEdited) continue;
         if (sameField(stored, baseline_, f)) continue;              // nobody else changed it
         if (!memoEdited && sameField(stored, mine, f)) continue;  // changed to what was typed here
-        conflicts.push_back({f.number, f.name, memoEdited ? "a memo text saved there" : valueText(f, stored),
+        conflicts.push_back({f.number, platform::toUtf8(shownText(table.codePage.page, f.name)), memoEdited ? "a memo text saved there" : valueText(f, stored),
                              memoEdited ? "the memo text edited here" : valueText(f, mine)});
       }
       if (!conflicts.empty()) return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 #include "ui/colours.h"
 #include "ui/screen.h"
 #include "ui/view.h"
@@ -25,9 +26,10 @@ const std::string kTitle = " Changed meanwhile ";
 const std::string kChoices = "K keep mine    T take theirs    Esc back to the form";
 
 // A value cut to `room` characters, its start kept (where a value's meaning is) and the cut marked.
-std::string fitValue(const std::string& value, int room) {
+std::u32string fitValue(const std::string& utf8, int room) {
+  const std::u32string value = platform::fromUtf8(utf8);
   if (static_cast<int>(value.size()) <= room) return value;
-  return value.substr(0, static_cast<size_t>(std::max(room - 3, 0))) + "...";
+  return value.substr(0, static_cast<size_t>(std::max(room - 3, 0))) + U"...";
 }
 
 }  // namespace
@@ -36,12 +38,12 @@ ConflictAnswer askConflict(const FieldConflict& conflict) {
   auto draw = [&] {
     const int screenWidth = platform::screenColumns();
     const int inside = std::min(screenWidth - 6, 72);
-    const std::vector<std::string> lines = {
-        "Another program saved " + conflict.name + " since this form read it.",
-        "  Saved there: " + fitValue(conflict.theirs, inside - 15),
-        "  Typed here:  " + fitValue(conflict.mine, inside - 15),
-        "",
-        kChoices,
+    const std::vector<std::u32string> lines = {
+        platform::fromUtf8("Another program saved " + conflict.name + " since this form read it."),
+        U"  Saved there: " + fitValue(conflict.theirs, inside - 15),
+        U"  Typed here:  " + fitValue(conflict.mine, inside - 15),
+        U"",
+        platform::fromUtf8(kChoices),
     };
     const int width = inside + 4;
     const int height = static_cast<int>(lines.size()) + 2;
@@ -52,9 +54,9 @@ ConflictAnswer askConflict(const FieldConflict& conflict) {
     platform::clearWindow();
     drawBox(kTitle);
     int y = 1;
-    for (const std::string& line : lines) {
+    for (const std::u32string& line : lines) {
       platform::moveCursor(2, y++);
-      platform::writeText(line.substr(0, static_cast<size_t>(inside)));
+      platform::writeUnicode(line.substr(0, static_cast<size_t>(inside)));
     }
     platform::moveCursor(2, y - 1);
   };

@@ -8,7 +8,8 @@ namespace dbf {
 
 enum class ConflictAnswer { kKeepMine, kTakeTheirs, kBackToForm };
 
-// One field both programs changed: its name and the values as the user would read them.
+// One field both programs changed: its name and the values as the user would read them (UTF-8, decoded
+// from the table's code page).
 struct FieldConflict {
   int field = 0;  // field number
   std::string name;

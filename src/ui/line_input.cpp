@@ -4,6 +4,8 @@
 
 #include "platform/console.h"
 #include "ui/screen.h"
+#include "ui/table_text.h"
+#include "util/code_page_names.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -40,14 +42,24 @@ LineInputResult LineEditor::run(const LineInput& input) {
   in_ = input;
   in_.text = input.text.substr(0, kMaxTextLength);
   in_.width = std::clamp(input.width, 1, kMaxTextLength);
-  if (!in_.encode) in_.encode = codePage437;
+  if (!in_.encode) {
+    const CodePage* page = in_.page;
+    if (page == nullptr || page == &defaultCodePage()) {
+      in_.encode = codePage437;
+    } else {
+      in_.encode = [page](char32_t ch) { return page->encode(ch).value_or(std::string()); };
+    }
+  }
   out_ = LineInputResult{};
   out_.insertMode = !in_.templateMode;
-  text_ = in_.text;
+  text_ = split(in_.text);
   position_ = 1;
   scroll_ = 0;
   firstKey_ = !in_.continueText;
-  if (in_.continueText) position_ = std::min(static_cast<int>(text_.size()) + 1, in_.width);
+  if (in_.continueText) {
+    position_ = static_cast<int>(text_.size()) + 1;
+    if (pastEnd()) position_ = std::max(static_cast<int>(text_.size()), 1);
+  }
   if (isSeparatorAt(position_)) stepOverSeparator(1);
 
   running_ = true;
@@ -60,8 +72,38 @@ LineInputResult LineEditor::run(const LineInput& input) {
     throw;
   }
   running_ = false;
-  out_.text = out_.escaped ? in_.text : text_;
+  out_.text = out_.escaped ? in_.text : joined(text_);
   return out_;
+}
+
+LineEditor::Pieces LineEditor::split(const std::string& bytes) const {
+  const CodePage& page = pageOrDefault(in_.page);
+  Pieces pieces;
+  pieces.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    size_t length = 1;
+    const char32_t ch = page.decodeAt(bytes, at, length);
+    length = std::clamp<size_t>(length, 1, bytes.size() - at);
+    pieces.push_back({bytes.substr(at, length), shownAsGlyph(ch)});
+    at += length;
+  }
+  return pieces;
+}
+
+std::string LineEditor::joined(const Pieces& pieces) {
+  std::string bytes;
+  for (const Piece& piece : pieces) bytes += piece.bytes;
+  return bytes;
+}
+
+size_t LineEditor::byteCount(const Pieces& pieces) {
+  size_t n = 0;
+  for (const Piece& piece : pieces) n += piece.bytes.size();
+  return n;
+}
+
+bool LineEditor::pastEnd() const {
+  return position_ > static_cast<int>(text_.size()) && byteCount(text_) >= static_cast<size_t>(in_.width);
 }
 
 bool LineEditor::isExitKey(KeyStroke k) const {
@@ -85,9 +127,9 @@ bool LineEditor::handleKey(KeyStroke k) {
   firstKey_ = false;
   if (!goOn) return false;
 
-  if (position_ > in_.width) {
+  if (pastEnd() && position_ > 1) {
     if (in_.holdAtEnd || k == key::kEnd) {
-      position_ = in_.width;
+      position_ = static_cast<int>(text_.size());
     } else {
       out_.key = key::kEnter;  // typing (or moving) past the end of the field ends the input as Enter does
       return false;
@@ -123,7 +165,7 @@ bool LineEditor::handleEditingKey(KeyStroke k) {
       if (in_.templateMode) {
         refuse();
       } else if (position_ <= length) {
-        text_.erase(static_cast<size_t>(position_ - 1), 1);
+        text_.erase(text_.begin() + (position_ - 1));
         out_.edited = true;
       }
     } else {
@@ -133,19 +175,19 @@ bool LineEditor::handleEditingKey(KeyStroke k) {
   }
   if (k == key::kEnter || k == key::kTab) return false;
   if (k == key::kEscape) {
-    out_.escapedText = text_;
+    out_.escapedText = joined(text_);
     out_.escaped = true;
     return false;
   }
   if (k == key::kBackspace) {
     out_.edited = true;
     if (in_.templateMode) {
-      if (position_ <= length && isDigit(text_[static_cast<size_t>(position_ - 1)]))
-        text_[static_cast<size_t>(position_ - 1)] = ' ';
+      Piece* under = position_ <= length ? &text_[static_cast<size_t>(position_ - 1)] : nullptr;
+      if (under != nullptr && under->bytes.size() == 1 && isDigit(under->bytes[0])) *under = Piece{" ", U' '};
       if (position_ > 1) --position_;
       if (isSeparatorAt(position_) && position_ > 1) --position_;
     } else if (position_ > 1) {
-      text_.erase(static_cast<size_t>(position_ - 2), 1);
+      text_.erase(text_.begin() + (position_ - 2));
       --position_;
     }
     return true;
@@ -155,31 +197,31 @@ bool LineEditor::handleEditingKey(KeyStroke k) {
 }
 
 void LineEditor::typeText(const std::string& bytes) {
-  if (firstKey_) text_ = in_.templateMode ? blankTemplate(in_.text) : std::string();
+  if (firstKey_) text_ = in_.templateMode ? split(blankTemplate(in_.text)) : Pieces();
   if (isSeparatorAt(position_)) stepOverSeparator(1);
-  const size_t at = static_cast<size_t>(position_ - 1);
-  const size_t n = bytes.size();
-  const size_t width = static_cast<size_t>(in_.width);
-  if (out_.insertMode && width > 1) {  // a one-letter answer is typed over
-    std::string next = text_;
-    next.insert(std::min(at, next.size()), bytes);
-    // A full field: only blanks at its end can give way, never a character the user sees.
-    while (next.size() > width && next.back() == ' ' && next.size() > at + n) next.pop_back();
-    if (next.size() > width) {
-      refuse();
-      return;
-    }
-    text_ = std::move(next);
-  } else {
-    if (at + n > width) {
-      refuse();
-      return;
-    }
-    if (text_.size() < at + n) text_.resize(at + n, ' ');
-    text_.replace(at, n, bytes);
+  Pieces typed = split(bytes);
+  if (typed.size() != 1) {  // no one character of the page: nothing a field could show as typed
+    refuse();
+    return;
   }
+  const size_t at = static_cast<size_t>(position_ - 1);
+  const size_t width = static_cast<size_t>(in_.width);
+  Pieces next = text_;
+  if (out_.insertMode && width > 1) {  // a one-letter answer is typed over
+    next.insert(next.begin() + static_cast<std::ptrdiff_t>(std::min(at, next.size())), typed[0]);
+    // A full field: only blanks at its end can give way, never a character the user sees.
+    while (byteCount(next) > width && isBlank(next.back()) && next.size() > at + 1) next.pop_back();
+  } else {
+    if (next.size() < at + 1) next.resize(at + 1, Piece{" ", U' '});
+    next[at] = typed[0];
+  }
+  if (byteCount(next) > width) {
+    refuse();
+    return;
+  }
+  text_ = std::move(next);
   out_.edited = true;
-  position_ += static_cast<int>(n);
+  position_ += 1;
   if (isSeparatorAt(position_)) ++position_;
 }
 
@@ -215,10 +257,12 @@ void LineEditor::draw() {
   const int cursor = std::clamp(position_, 1, in_.width) - 1;  // 0-based
   if (cursor < scroll_) scroll_ = cursor;
   if (cursor >= scroll_ + view) scroll_ = cursor - view + 1;
-  std::string shown = text_;
-  shown.resize(static_cast<size_t>(std::max(in_.width, static_cast<int>(shown.size()))), ' ');
+  std::u32string shown;
+  shown.reserve(std::max(static_cast<size_t>(in_.width), text_.size()));
+  for (const Piece& piece : text_) shown.push_back(piece.shown);
+  shown.resize(std::max(static_cast<size_t>(in_.width), shown.size()), U' ');
   platform::moveCursor(in_.x, in_.y);
-  platform::writeText(std::string_view(shown).substr(static_cast<size_t>(scroll_), static_cast<size_t>(view)));
+  platform::writeUnicode(std::u32string_view(shown).substr(static_cast<size_t>(scroll_), static_cast<size_t>(view)));
   platform::moveCursor(in_.x + cursor - scroll_, in_.y);
 }
 

@@ -16,8 +16,14 @@
 // steps back.
 //
 // A text wider than the room on its line (viewWidth) scrolls sideways within that room, keeping the
-// cursor in view; nothing is written past it. Every key the editor refuses beeps. Typed characters
-// become the text's bytes through `encode` (code page 437 when none is given); one it cannot hold beeps.
+// cursor in view; nothing is written past it. Every key the editor refuses beeps.
+//
+// Code pages: the text is the bytes a table stores, read and shown through `page` (code page 437, the
+// program's own, when none is given). The cursor steps over characters, not bytes, and the width counts
+// bytes: in a UTF-8 field a character takes 1 to 4 of them, so a full field refuses a character whose
+// bytes would not fit, and no character is ever cut in half. A sequence the page cannot read shows as
+// one replacement mark and keeps its bytes unless it is deleted or typed over. Typed characters become
+// bytes through `encode`, or else through the page; one that cannot be held beeps and stores nothing.
 //
 // While an input runs, its owner may draw it again (after a change of the window's size): moveTo() gives
 // it its new place and room, draw() shows the text as it stands, the cursor on it.
@@ -30,13 +36,14 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "util/code_page.h"
 
 namespace dbf {
 
 struct LineInput {
   std::string text;  // the text to edit
   int x = 1, y = 1;  // where it starts, in the current window
-  int width = 1;     // characters it may hold (1 to 255)
+  int width = 1;     // bytes it may hold (1 to 255): characters in a single-byte code page
   int viewWidth = 0;  // columns it may take on its line; 0 or more than the width: all of it
   bool templateMode = false;  // a date template: digits only, separators kept
   bool holdAtEnd = true;      // typing past the last position keeps the cursor there instead of ending
@@ -45,7 +52,10 @@ struct LineInput {
   bool continueText = false;
   // Keys that end the input as Enter does, besides its own (the form lists F1, F9, F10 and Ctrl+F).
   std::vector<platform::KeyStroke> exitKeys;
-  // The bytes a typed character stands for in the text; empty when the text cannot hold it.
+  // The code page of the text (not owned; null: code page 437).
+  const CodePage* page = nullptr;
+  // The bytes a typed character stands for in the text; empty when the text cannot hold it. When none is
+  // given, the page's own bytes for the character.
   std::function<std::string(char32_t)> encode;
 };
 
@@ -69,6 +79,20 @@ class LineEditor {
   bool running() const { return running_; }
 
  private:
+  // One character of the text: the bytes it is stored as, and what it shows as.
+  struct Piece {
+    std::string bytes;
+    char32_t shown = U' ';
+  };
+  using Pieces = std::vector<Piece>;
+
+  Pieces split(const std::string& bytes) const;
+  static std::string joined(const Pieces& pieces);
+  static size_t byteCount(const Pieces& pieces);
+  static bool isBlank(const Piece& piece) { return piece.bytes == " "; }
+  // Past the end: the cursor after the last character of a text that fills every byte of the field.
+  bool pastEnd() const;
+
   // One key; false when it ends the input.
   bool handleKey(platform::KeyStroke k);
   bool handleEditingKey(platform::KeyStroke k);
@@ -80,8 +104,8 @@ class LineEditor {
 
   LineInput in_;
   LineInputResult out_;
-  std::string text_;
-  int position_ = 1;  // 1-based cursor position in the text
+  Pieces text_;
+  int position_ = 1;  // 1-based cursor position in the text, in characters
   int scroll_ = 0;    // characters of the text scrolled off the left edge
   bool firstKey_ = true;
   bool running_ = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/browse_test_support.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ using browsetest::FieldSpec;
 using browsetest::RecordSpec;
 namespace areas = dbf::areas;
 
-const std::string kBar = "\xB3";
+const std::string kBar = "\u2502";
+
+std::string utf8(const std::u32string& text) { return platform::toUtf8(text); }
 
 class BrowseRowsTest : public browsetest::BrowseFixture {
  protected:
@@ -53,11 +56,11 @@ TEST_F(BrowseRowsTest, RowLayout) {
     openInArea(writeTable("T" + std::to_string(n++), c.fields, {}));
     dbf::BrowseRows rows(22, c.width);
     EXPECT_EQ(rows.browseLineWidth(), c.lineWidth);
-    EXPECT_EQ(rows.blockSize, c.lineWidth + 4);
+    EXPECT_EQ(rows.blockSize, 4 * c.lineWidth + 4);
     EXPECT_EQ(rows.visibleWidth, c.visibleWidth);
     EXPECT_EQ(rows.maxColumn(), c.maxColumn);
-    EXPECT_EQ(rows.headerText(1), c.header);
-    EXPECT_EQ(rows.headerText(c.maxColumn + 1), "");
+    EXPECT_EQ(utf8(rows.headerText(1)), c.header);
+    EXPECT_EQ(utf8(rows.headerText(c.maxColumn + 1)), "");
   }
 }
 
@@ -79,13 +82,13 @@ TEST_F(BrowseRowsTest, ViewColumnsAndTheRule) {
   };
   for (const Case& c : kCases) EXPECT_EQ((wide.*c.move)(c.from), c.to) << c.from;
   // At the start of field 2 the separator in front of it shows first.
-  EXPECT_EQ(wide.rowText(1, 21).substr(0, 2), kBar + "b");
+  EXPECT_EQ(utf8(wide.rowText(1, 21).substr(0, 2)), kBar + "b");
   EXPECT_EQ(wide.rowText(1, 43).size(), 0u);
-  EXPECT_EQ(wide.rowText(2, 1), "");
+  EXPECT_EQ(utf8(wide.rowText(2, 1)), "");
 
   openInArea(writeTable("TWO", {{"NAME", 'C', 10, 0}, {"AGE", 'N', 5, 0}}, {}));
   dbf::BrowseRows narrow(22, 79);
-  EXPECT_EQ(narrow.ruleText(1), std::string(10, '\xC4') + "\xC5" + std::string(5, '\xC4') + "\xC5");
+  EXPECT_EQ(utf8(narrow.ruleText(1)), "──────────┼─────┼");
   EXPECT_EQ(narrow.columnRight(1), 1);
   EXPECT_EQ(narrow.nextFieldColumn(1), 1);
 }
@@ -97,9 +100,9 @@ TEST_F(BrowseRowsTest, RowTextsShowEveryFieldAsTheFormShowsIt) {
                         {{{"ABCD", "-1.50", "19991231", "y", "12"}, false}, {{"", "", "", "", ""}, true}}));
   dbf::BrowseRows rows(22, 79);
   rows.loadRows(dbf::kMoveFirst);
-  EXPECT_EQ(rows.rowText(1, 1), "ABCD" + kBar + "  -1.50" + kBar + "12/31/1999" + kBar + "y" + kBar + "---MEMO---" + kBar);
+  EXPECT_EQ(utf8(rows.rowText(1, 1)), "ABCD" + kBar + "  -1.50" + kBar + "12/31/1999" + kBar + "y" + kBar + "---MEMO---" + kBar);
   // A blank date is blank, as in the form (not 00/00/0000).
-  EXPECT_EQ(rows.rowText(2, 1),
+  EXPECT_EQ(utf8(rows.rowText(2, 1)),
             "    " + kBar + "       " + kBar + "          " + kBar + " " + kBar + "---memo---" + kBar);
   EXPECT_FALSE(rows.rowDeleted(1));
   EXPECT_TRUE(rows.rowDeleted(2));
@@ -194,8 +197,8 @@ TEST_F(BrowseRowsTest, AnEmptyTableLoadsNoRowsAndNoMoveChangesThat) {
     EXPECT_EQ(rows.loadRowsFromCurrent(), 0);
     EXPECT_EQ(rows.fit(40, 100, 1), 1);
     EXPECT_EQ(rows.rowCount(), 0);
-    EXPECT_EQ(rows.rowText(1, 1), "");
-    EXPECT_EQ(rows.headerText(1).substr(0, 4), "NAME");
+    EXPECT_EQ(utf8(rows.rowText(1, 1)), "");
+    EXPECT_EQ(utf8(rows.headerText(1).substr(0, 4)), "NAME");
   }
 }
 
@@ -212,7 +215,7 @@ TEST_F(BrowseRowsTest, RefreshRowShowsTheRecordAsWritten) {
   rows.loadRows(dbf::kMoveNext);  // moves the table and the index elsewhere
   rows.refreshRow(4);             // the same record, one row up now
   EXPECT_EQ(rows.rowRecNo(4), fifth);
-  EXPECT_EQ(rows.rowText(4, 1).substr(11, 5), "  777");
+  EXPECT_EQ(utf8(rows.rowText(4, 1).substr(11, 5)), "  777");
   rows.loadRows(dbf::kMoveNext);
   EXPECT_EQ(rows.rowRecNo(22), tableOrder()[23]) << "the moves go on from the rows, not from the refreshed record";
 }
@@ -277,7 +280,7 @@ TEST_F(BrowseRowsTest, ScrollingInALongRunOfEqualKeysReadsAFewIndexPages) {
   areas::writeRecord();
   rows.refreshRow(11);
   EXPECT_LE(counter.reads, 3 * depth + 3);
-  EXPECT_EQ(rows.rowText(11, 1).substr(0, 6), "OTHER ");
+  EXPECT_EQ(utf8(rows.rowText(11, 1).substr(0, 6)), "OTHER ");
 }
 
 }  // namespace
