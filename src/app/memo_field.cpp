@@ -72,7 +72,13 @@ std::string RecordForm::memoMarker(int n) const {
 }
 
 void RecordForm::editMemoField(int n) {
+  const CodePage* page = areas::currentTable().codePage.page;
   bool canEdit = memoWritable();
+  if (canEdit && page->multiByte()) {
+    // The memo editor types one byte per character: a memo in these pages is shown, not edited.
+    canEdit = false;
+    showStatusMessage(std::string("Memos in code page ") + page->name() + " are shown, not edited.");
+  }
   std::string answer = "N";
   for (;;) {
     inputPrefix_ = canEdit ? "  Edit ? " : "  View ? ";
@@ -119,10 +125,12 @@ void RecordForm::editMemoField(int n) {
     platform::clearWindow();
     if (!canEdit) {
       MemoViewer viewer(*lines, kFollowWindow);
+      viewer.page = page;
       viewer.run();
       break;
     }
     MemoEditor memoEditor(*lines, kFollowWindow);
+    memoEditor.page = page;
     const bool finished = memoEditor.run();
     modified = modified || memoEditor.modified;
     if (finished || !modified) {

@@ -6,7 +6,9 @@
 #include "platform/console.h"
 #include "ui/help_screen.h"
 #include "ui/screen.h"
+#include "ui/table_text.h"
 #include "ui/view.h"
+#include "util/code_page_names.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -141,7 +143,7 @@ void MemoViewer::drawText(bool lineOnly) {
     const int line = topLine + row;
     static const std::string kEmpty;
     const std::string& text = line < lineCount() ? lines.at(line)->text : kEmpty;
-    writeAt(1, row + 1, padRight(text, width));
+    writeAt(1, row + 1, fitted(shownText(page, text), width));
   }
 }
 
@@ -166,7 +168,16 @@ void MemoViewer::draw() {
   }
   redrawLineOnly_ = false;
   drawStatus();
-  platform::moveCursor(cursorCol + 1, cursorRow + 1);
+  platform::moveCursor(shownColumn(cursorCol) + 1, cursorRow + 1);
+}
+
+int MemoViewer::shownColumn(int column) const {
+  if (page == nullptr || !page->multiByte()) return column;
+  const std::string& text = currentLine();
+  const size_t end = std::min(static_cast<size_t>(std::max(column, 0)), text.size());
+  int characters = 0;
+  for (size_t at = 0; at < end; at += page->charLength(text, at)) ++characters;
+  return characters + (column - static_cast<int>(end));
 }
 
 bool MemoViewer::handle(KeyStroke k, int action) {
@@ -176,8 +187,8 @@ bool MemoViewer::handle(KeyStroke k, int action) {
     case kCursor:
       if (k == key::kUp) --cursorRow;
       else if (k == key::kDown) ++cursorRow;
-      else if (k == key::kLeft) cursorCol = std::max(cursorCol - 1, 0);
-      else if (cursorCol < static_cast<int>(currentLine().size())) ++cursorCol;
+      else if (k == key::kLeft) cursorCol = previousCharacter(cursorCol);
+      else if (cursorCol < static_cast<int>(currentLine().size())) cursorCol = nextCharacter(cursorCol);
       break;
     case kLineStart: cursorCol = 0; break;
     case kLineEnd: cursorCol = static_cast<int>(currentLine().size()); break;
@@ -247,6 +258,32 @@ void MemoViewer::writeAt(int column, int row, const std::string& text) {
   if (room <= 0) return;
   platform::moveCursor(column, row);
   platform::writeText(std::string_view(text).substr(0, static_cast<size_t>(room)));
+}
+
+void MemoViewer::writeAt(int column, int row, const std::u32string& text) {
+  const int width = platform::screenColumns(), height = platform::screenLines();
+  if (column < 1 || row < 1 || column > width || row > height) return;
+  int room = width - column + 1;
+  if (row == height) room -= 1;
+  if (room <= 0) return;
+  platform::moveCursor(column, row);
+  platform::writeUnicode(std::u32string_view(text).substr(0, static_cast<size_t>(room)));
+}
+
+int MemoViewer::nextCharacter(int column) const {
+  const std::string& text = currentLine();
+  if (page == nullptr || !page->multiByte() || column < 0 || static_cast<size_t>(column) >= text.size())
+    return column + 1;
+  return column + static_cast<int>(page->charLength(text, static_cast<size_t>(column)));
+}
+
+int MemoViewer::previousCharacter(int column) const {
+  if (column <= 0) return 0;
+  if (page == nullptr || !page->multiByte()) return column - 1;
+  const std::string& text = currentLine();
+  size_t start = 0;
+  for (size_t at = 0; at < text.size() && at < static_cast<size_t>(column); at += page->charLength(text, at)) start = at;
+  return static_cast<int>(start);
 }
 
 void MemoViewer::refuse() { beep(kBeepMilliseconds, kBeepHertz); }
@@ -321,7 +358,12 @@ bool MemoEditor::handle(KeyStroke k, int action) {
 
 bool MemoEditor::handleOther(KeyStroke k) {
   if (k.extended() || k.ch < 32) return false;  // a control or extended key the editor has no use for
-  const uint8_t c = k.cp437();
+  uint8_t c = k.cp437();
+  if (page != nullptr && page != &defaultCodePage()) {
+    const std::optional<std::string> bytes = page->encode(k.ch);
+    if (!bytes || bytes->size() != 1) return false;  // a character the memo's code page cannot hold
+    c = static_cast<uint8_t>((*bytes)[0]);
+  }
   if (c < 32) return false;  // a character the memo cannot hold
   const bool acted = edit([this, c](WrappedLines::Place& at) {
     return insertMode ? wrapped_->insertChar(at, c) : wrapped_->overwriteChar(at, c);

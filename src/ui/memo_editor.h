@@ -24,6 +24,11 @@
 // Keys: one table per screen (the viewer's moves; the editor adds its edits), from which its help is
 // drawn. A key the screen does not take, and an edit that cannot be made where the cursor stands, beeps.
 // Every character from 32 up is typed (encoded as the memo's bytes), 0x8D (code page 437 "ì") too.
+//
+// Code pages: the lines are the bytes the memo file holds, shown as the characters they are in `page`
+// (the table's code page; code page 437 when null). The editor types in single-byte pages only (a
+// typed character the page lacks beeps); in a page whose characters take several bytes (UTF-8, the
+// double-byte pages) its owner shows the memo in the viewer, whose cursor steps over whole characters.
 // While it runs the screen is a view: after a change of the window's size it draws itself again.
 //
 // Every key costs work in proportion to the window and the lines it changes, never to the length of the
@@ -43,6 +48,7 @@
 #include "memo/wrapped_lines.h"
 #include "platform/keys.h"
 #include "ui/key_table.h"
+#include "util/code_page.h"
 
 namespace dbf {
 
@@ -68,6 +74,9 @@ class MemoViewer {
     kCursor, kLineStart, kLineEnd, kPage, kTopOfPage, kEndOfPage, kTopOfMemo, kEndOfMemo, kKeep, kAbort,
     kHelp, kInsertMode, kDeleteChar, kDeleteLine, kSplitLine,
   };
+
+  // The code page of the memo's text (not owned; null: code page 437). Set before run().
+  const CodePage* page = nullptr;
 
   // --- View state (read by tests) ---
   StringItemCollection& lines;  // not owned
@@ -101,6 +110,12 @@ class MemoViewer {
   // Writes `text` at (column, row) of the screen, cut at its right edge; the bottom-right cell is never
   // written (that would scroll it).
   static void writeAt(int column, int row, const std::string& text);
+  static void writeAt(int column, int row, const std::u32string& text);
+  // The screen column (0-based) of byte `column` of the current line: its characters before it.
+  int shownColumn(int column) const;
+  // The byte column of the character after, or before, the one at byte `column` of the current line.
+  int nextCharacter(int column) const;
+  int previousCharacter(int column) const;
   static void refuse();
 
   int wrapWidth_ = -1;       // the width the lines are wrapped at; -1: as they came
