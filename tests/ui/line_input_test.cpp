@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "ui/screen.h"
+#include "util/code_page_names.h"
 #include "ui_fixture.h"
 
 namespace dbf {
@@ -141,6 +142,43 @@ TEST_F(LineInputTest, TheResultNamesTheKeyThatEndedTheInput) {
   EXPECT_EQ(result.text, "ab");
   EXPECT_EQ(result.key, key::kEnter);
   EXPECT_EQ(con_.beepCount() - beeps, 1);
+}
+
+// In a UTF-8 text the cursor and the editing keys take whole characters, and the width counts bytes.
+TEST_F(LineInputTest, MultiByteCharactersAreEditedWhole) {
+  struct Case {
+    const char* name;
+    std::string initial;  // UTF-8 bytes
+    int width;
+    std::vector<KeyStroke> keys;
+    const char* typedAfter;  // typed after the keys (UTF-8), before Enter
+    std::string result;
+    int cursorAtEnter;  // screen column of the cursor (1-based in the field) while Enter was awaited
+    int beeps;
+  };
+  const Case kCases[] = {
+      {"Backspace takes a whole character", "aé€", 8, {key::kEnd, key::kBackspace}, "", "aé", 3, 0},
+      {"Del takes a whole character", "é€b", 6, {key::kRight, key::kDel}, "", "éb", 2, 0},
+      {"overwrite: a longer character that does not fit beeps", "aéb", 4, {key::kIns, key::kRight}, "€", "aéb", 2, 1},
+      {"overwrite: one that fits replaces a character", "aéb", 5, {key::kIns, key::kRight}, "€", "a€b", 3, 0},
+      {"a broken sequence is one character and keeps its bytes", "a\xE2\x82z", 6, {key::kEnd}, "é", "a\xE2\x82zé", 4,
+       0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LineInput input = inputOf(c.initial, c.width);
+    input.page = codePageNamed("utf-8");
+    input.holdAtEnd = true;
+    int cursor = 0;
+    con_.onKeyRead([&] { cursor = con_.cursorX() - kX + 1; });
+    const int beepsBefore = con_.beepCount();
+    for (KeyStroke k : c.keys) con_.pushKey(k);
+    con_.typeUtf8(c.typedAfter);
+    con_.pushKey(key::kEnter);
+    EXPECT_EQ(editor_.run(input).text, c.result);
+    EXPECT_EQ(cursor, c.cursorAtEnter);
+    EXPECT_EQ(con_.beepCount() - beepsBefore, c.beeps);
+  }
 }
 
 TEST_F(LineInputTest, AWideFieldScrollsWithinItsRoom) {
