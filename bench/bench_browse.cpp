@@ -26,6 +26,9 @@
 // shows in the wall time only), how many took over 1 ms of wall time, max index page reads (pages served
 // again from memory under an update's lock included), max read system calls.
 //
+// With the name index, the keys also run on the table read in code page 1252 and in UTF-8 (chosen as
+// the --codepage option would): every field shown is decoded through the page, every typed key encoded.
+//
 // Files go to the system's temporary directory (TMPDIR).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -45,11 +48,13 @@
 #include "app/record_form.h"
 #include "areas/work_areas.h"
 #include "bench_support.h"
+#include "dbf/table_code_page.h"
 #include "index/index_maintenance.h"
 #include "lists/paged_list.h"
 #include "lists/sort_spill.h"
 #include "platform/memory_console.h"
 #include "ui/screen.h"
+#include "util/code_page_names.h"
 #include "util/dates.h"
 #include "writer/dbf_writer.h"
 
@@ -211,13 +216,15 @@ void addMeasuredKeys(std::vector<Step>& script, int rows, const ScreenSize* resi
 
 // One Browse session at `size`; with `resizes` the window's size changes too.
 void runBrowse(benchmark::State& state, const char* index, const std::string& findText, int pagesOn,
-               ScreenSize size = {80, 25}, bool resizes = false) {
+               ScreenSize size = {80, 25}, bool resizes = false, const char* codePage = nullptr) {
   prepare();
   dbf::setCenturyOn(true);  // as the program shows dates: date columns 10 wide
   dbf::PagedList::initLayer();
   dbf::areas::initWorkAreas();
   dbf::areas::selectArea(1);
+  dbf::setCodePageOption(codePage != nullptr ? dbf::codePageNamed(codePage) : nullptr);
   dbf::areas::useTable(tableName());
+  dbf::setCodePageOption(nullptr);
   CountingIndex* counter = nullptr;
   if (index != nullptr) {
     auto counted = std::make_unique<CountingIndex>(dbf::areas::currentTable(), indexName(index));
@@ -309,9 +316,19 @@ void BM_BrowseByNameAtSize(benchmark::State& state) {
   runBrowse(state, "BYNAME", "NAME 05", 0, size, true);
 }
 
+// With the name index, the table read in another code page.
+void BM_BrowseByNameInCodePage1252(benchmark::State& state) {
+  runBrowse(state, "BYNAME", "NAME 05", 0, {80, 25}, false, "cp1252");
+}
+void BM_BrowseByNameInUtf8(benchmark::State& state) {
+  runBrowse(state, "BYNAME", "NAME 05", 0, {80, 25}, false, "utf-8");
+}
+
 BENCHMARK(BM_BrowseRecordOrder)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseByName)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseInsideARunOf200000EqualKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseByNameInCodePage1252)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowseByNameInUtf8)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowseByNameAtSize)
     ->Args({80, 24})
     ->Args({132, 43})
