@@ -18,6 +18,7 @@
 
 #include "app/field_display.h"
 #include "areas/work_areas.h"
+#include "platform/cell_width.h"
 #include "ui/table_text.h"
 #include "util/dates.h"
 
@@ -38,7 +39,8 @@ std::u32string columnText(const AreaTable& table, int field) {
 
 // `text` into `line` from `at`, cut to `width`, followed by the separator.
 void putColumn(std::u32string& line, int at, int width, const std::u32string& text) {
-  std::copy_n(text.begin(), std::min(text.size(), static_cast<size_t>(width)), line.begin() + at);
+  const std::u32string cell = fitted(text, width);
+  std::copy(cell.begin(), cell.end(), line.begin() + at);
   line[static_cast<size_t>(at + width)] = BrowseRows::columnSeparator;
 }
 
@@ -298,6 +300,7 @@ std::u32string BrowseRows::slice(const uint8_t* row, int c) const {
   std::u32string text(static_cast<size_t>(visibleWidth), U' ');
   std::memcpy(text.data(), row + kRecNoBytes + static_cast<size_t>(c - 1) * sizeof(char32_t),
               text.size() * sizeof(char32_t));
+  platform::mendHalves(text);  // a wide character the slice's edge cut in half
   return text;
 }
 

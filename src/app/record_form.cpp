@@ -105,7 +105,7 @@ void RecordForm::drawField(int n, int line) {
     shown = fitted(shownText(page, aligned), static_cast<int>(aligned.size()));
   }
   if (highlightField_ && n == field_) useSelectColours();
-  writeAt(kValueColumn, line, shown.substr(0, static_cast<size_t>(valueRoom())));
+  writeAt(kValueColumn, line, fitted(shown, std::min(static_cast<int>(shown.size()), valueRoom())));
   useNormalColours();
   platform::clearToEndOfLine();
   if (highlightField_ && n == field_) platform::moveCursor(kValueColumn, line);

@@ -19,7 +19,6 @@
 #include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
 #include "platform/console.h"
-#include "platform/utf8.h"
 #include "ui/table_text.h"
 #include "ui/message_box.h"
 #include "ui/screen.h"
@@ -46,7 +45,7 @@ std::string valueText(const FieldDescriptor& f, const Bytes& record) {
     case 'D': return areas::dayToDateText(areas::dateTextToDay(trimRight(stored)));
     case 'N':
     case 'F': return trimLeft(trimRight(stored));
-    default: return platform::toUtf8(shownText(areas::currentTable().codePage.page, trimRight(stored)));
+    default: return pageOrDefault(areas::currentTable().codePage.page).toUtf8(trimRight(stored));
   }
 }
 
@@ -117,7 +116,7 @@ bool RecordForm::mergeIntoStored() {
         if (!typed_[f.number] && !memoEdited) continue;
         if (sameField(stored, baseline_, f)) continue;              // nobody else changed it
         if (!memoEdited && sameField(stored, mine, f)) continue;  // changed to what was typed here
-        conflicts.push_back({f.number, platform::toUtf8(shownText(table.codePage.page, f.name)), memoEdited ? "a memo text saved there" : valueText(f, stored),
+        conflicts.push_back({f.number, pageOrDefault(table.codePage.page).toUtf8(f.name), memoEdited ? "a memo text saved there" : valueText(f, stored),
                              memoEdited ? "the memo text edited here" : valueText(f, mine)});
       }
       if (!conflicts.empty()) return false;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cell_width.h"
 #include "platform/utf8.h"
+#include "ui/name_text.h"
 #include "ui/colours.h"
 #include "ui/screen.h"
 #include "ui/view.h"
@@ -27,9 +29,11 @@ const std::string kChoices = "K keep mine    T take theirs    Esc back to the fo
 
 // A value cut to `room` characters, its start kept (where a value's meaning is) and the cut marked.
 std::u32string fitValue(const std::string& utf8, int room) {
-  const std::u32string value = platform::fromUtf8(utf8);
+  const std::u32string value = nameText(utf8);
   if (static_cast<int>(value.size()) <= room) return value;
-  return value.substr(0, static_cast<size_t>(std::max(room - 3, 0))) + U"...";
+  std::u32string cut = value.substr(0, static_cast<size_t>(std::max(room - 3, 0)));
+  platform::mendHalves(cut);
+  return cut + U"...";
 }
 
 }  // namespace
@@ -39,7 +43,7 @@ ConflictAnswer askConflict(const FieldConflict& conflict) {
     const int screenWidth = platform::screenColumns();
     const int inside = std::min(screenWidth - 6, 72);
     const std::vector<std::u32string> lines = {
-        platform::fromUtf8("Another program saved " + conflict.name + " since this form read it."),
+        nameText("Another program saved " + conflict.name + " since this form read it."),
         U"  Saved there: " + fitValue(conflict.theirs, inside - 15),
         U"  Typed here:  " + fitValue(conflict.mine, inside - 15),
         U"",
@@ -56,7 +60,9 @@ ConflictAnswer askConflict(const FieldConflict& conflict) {
     int y = 1;
     for (const std::u32string& line : lines) {
       platform::moveCursor(2, y++);
-      platform::writeUnicode(line.substr(0, static_cast<size_t>(inside)));
+      std::u32string shown = line.substr(0, static_cast<size_t>(inside));
+      platform::mendHalves(shown);
+      platform::writeUnicode(shown);
     }
     platform::moveCursor(2, y - 1);
   };

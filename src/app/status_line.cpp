@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "platform/console.h"
-#include "platform/utf8.h"
+#include "platform/cell_width.h"
+#include "ui/name_text.h"
 #include "ui/screen.h"
 
 namespace dbf {
@@ -30,9 +31,10 @@ void drawStatusLine(int line, const std::string& mode, bool deleted, const std::
 
   const int helpColumn = std::max(kHelpColumn, kModeColumn + static_cast<int>(mode.size()) + 1);
   const int nameColumn = helpColumn + (kNameColumn - kHelpColumn);
-  std::u32string name = platform::fromUtf8(fileName);
+  std::u32string name = nameText(fileName);
   const int room = std::min(width - kNameColumn - 4, width - nameColumn);  // 36 at 80 columns
   if (static_cast<int>(name.size()) > room) name.erase(0, name.size() - static_cast<size_t>(std::max(room, 0)));
+  platform::mendHalves(name);
   if (!name.empty()) {
     platform::moveCursor(nameColumn, line);
     platform::writeUnicode(name);

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cell_width.h"
 #include "platform/cp437.h"
 #include "platform/curses_terminal_type.h"
 #include "platform/key_decoder.h"
@@ -211,14 +212,26 @@ wchar_t CursesTerminal::shownCharacter(char32_t ch) const {
 void CursesTerminal::paintLine(int line) {
   const int columns = screen_.columns();
   lineCells_.resize(static_cast<size_t>(columns));
+  size_t n = 0;  // cells of the array: a wide character takes one, and the terminal two columns
   for (int x = 1; x <= columns; ++x) {
     Cell c = screen_.cell(x, line);
     wchar_t text[2] = {shownCharacter(c.ch), 0};
+    if (c.ch == kWideTail) {
+      text[0] = L' ';  // a half whose character was written over
+    } else if (isWide(c.ch)) {
+      const bool whole = x < columns && screen_.cell(x + 1, line).ch == kWideTail;
+      if (whole && utf8_ && wcwidth(static_cast<wchar_t>(c.ch)) == 2) {
+        text[0] = static_cast<wchar_t>(c.ch);
+        ++x;  // the terminal fills the tail's column itself
+      } else if (!whole || utf8_) {
+        text[0] = static_cast<wchar_t>(utf8_ ? 0xFFFD : '?');
+      }
+    }
     short pair;
     attr_t attrs = attributesFor(c.attr, pair);
-    setcchar(&lineCells_[static_cast<size_t>(x - 1)], text, attrs, pair, nullptr);
+    setcchar(&lineCells_[n++], text, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(line - 1, 0, lineCells_.data(), columns);
+  mvadd_wchnstr(line - 1, 0, lineCells_.data(), static_cast<int>(n));
 }
 
 void CursesTerminal::present() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cell_width.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
@@ -112,7 +113,7 @@ std::string TextScreen::text(int line, int column, int count) const {
   if (!span(line, column, count)) return out;
   for (int x = column; x < column + count; ++x) {
     const char32_t ch = cells_[static_cast<size_t>((line - 1) * columns_ + (x - 1))].ch;
-    out.push_back(static_cast<char>(cp437ByteOf(ch).value_or('?')));
+    if (ch != kWideTail) out.push_back(static_cast<char>(cp437ByteOf(ch).value_or('?')));
   }
   return out;
 }
@@ -120,8 +121,10 @@ std::string TextScreen::text(int line, int column, int count) const {
 std::string TextScreen::utf8Text(int line, int column, int count) const {
   std::string out;
   if (!span(line, column, count)) return out;
-  for (int x = column; x < column + count; ++x)
-    appendUtf8(out, cells_[static_cast<size_t>((line - 1) * columns_ + (x - 1))].ch);
+  for (int x = column; x < column + count; ++x) {
+    const char32_t ch = cells_[static_cast<size_t>((line - 1) * columns_ + (x - 1))].ch;
+    if (ch != kWideTail) appendUtf8(out, ch);
+  }
   return out;
 }
 

@@ -10,7 +10,8 @@
 //
 // Text comes in two forms: code page 437 bytes (the program's own texts, line drawings and pictures;
 // every byte is a glyph, control codes shown as their pictures) and Unicode characters (a table's text
-// decoded from its own code page, file names). Reading back gives either form.
+// decoded from its own code page, file names). Reading back gives either form. A character two columns
+// wide takes two cells, itself and kWideTail (platform/cell_width.h), which reading back leaves out.
 //
 // A back end owns one TextScreen and shows it (the terminal) or lets tests read it (the in-memory
 // console). `version()` changes with every change of a cell, so a back end can tell when to repaint.

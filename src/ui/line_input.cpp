@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/cell_width.h"
 #include "platform/console.h"
 #include "ui/screen.h"
 #include "ui/table_text.h"
@@ -254,15 +255,24 @@ void LineEditor::moveTo(int x, int y, int viewWidth) {
 
 void LineEditor::draw() {
   const int view = shownWidth();
-  const int cursor = std::clamp(position_, 1, in_.width) - 1;  // 0-based
-  if (cursor < scroll_) scroll_ = cursor;
-  if (cursor >= scroll_ + view) scroll_ = cursor - view + 1;
+  // The screen: every character one column, a wide one two (itself and its tail).
   std::u32string shown;
   shown.reserve(std::max(static_cast<size_t>(in_.width), text_.size()));
-  for (const Piece& piece : text_) shown.push_back(piece.shown);
+  int cursorColumn = 0;  // 0-based, of the character under the cursor
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (static_cast<int>(i) == position_ - 1) cursorColumn = static_cast<int>(shown.size());
+    shown.push_back(text_[i].shown);
+    if (platform::isWide(text_[i].shown)) shown.push_back(platform::kWideTail);
+  }
+  if (position_ > static_cast<int>(text_.size())) cursorColumn = static_cast<int>(shown.size());
   shown.resize(std::max(static_cast<size_t>(in_.width), shown.size()), U' ');
+  const int cursor = std::clamp(cursorColumn, 0, in_.width - 1);
+  if (cursor < scroll_) scroll_ = cursor;
+  if (cursor >= scroll_ + view) scroll_ = cursor - view + 1;
+  std::u32string slice = shown.substr(static_cast<size_t>(scroll_), static_cast<size_t>(view));
+  platform::mendHalves(slice);
   platform::moveCursor(in_.x, in_.y);
-  platform::writeUnicode(std::u32string_view(shown).substr(static_cast<size_t>(scroll_), static_cast<size_t>(view)));
+  platform::writeUnicode(slice);
   platform::moveCursor(in_.x + cursor - scroll_, in_.y);
 }
 

@@ -175,9 +175,8 @@ int MemoViewer::shownColumn(int column) const {
   if (page == nullptr || !page->multiByte()) return column;
   const std::string& text = currentLine();
   const size_t end = std::min(static_cast<size_t>(std::max(column, 0)), text.size());
-  int characters = 0;
-  for (size_t at = 0; at < end; at += page->charLength(text, at)) ++characters;
-  return characters + (column - static_cast<int>(end));
+  return static_cast<int>(shownText(page, std::string_view(text).substr(0, end)).size()) +
+         (column - static_cast<int>(end));
 }
 
 bool MemoViewer::handle(KeyStroke k, int action) {

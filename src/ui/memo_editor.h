@@ -111,7 +111,8 @@ class MemoViewer {
   // written (that would scroll it).
   static void writeAt(int column, int row, const std::string& text);
   static void writeAt(int column, int row, const std::u32string& text);
-  // The screen column (0-based) of byte `column` of the current line: its characters before it.
+  // The screen column (0-based) of byte `column` of the current line: the columns its characters before
+  // it take.
   int shownColumn(int column) const;
   // The byte column of the character after, or before, the one at byte `column` of the current line.
   int nextCharacter(int column) const;

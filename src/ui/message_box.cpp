@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/cell_width.h"
 #include "platform/console.h"
 #include "ui/colours.h"
 #include "ui/name_text.h"
@@ -75,6 +76,7 @@ std::vector<std::u32string> wrapMessage(const std::vector<std::string>& lines, i
   std::vector<std::u32string> shown;
   for (const std::string& line : lines) {
     std::vector<std::u32string> pieces = wrapLine(nameText(line), width);
+    for (std::u32string& piece : pieces) platform::mendHalves(piece);  // a wide character cut by the wrap
     shown.insert(shown.end(), pieces.begin(), pieces.end());
   }
   return shown;

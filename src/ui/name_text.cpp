@@ -1,5 +1,6 @@
 #include "ui/name_text.h"
 
+#include "platform/cell_width.h"
 #include "platform/utf8.h"
 
 namespace dbf {
@@ -8,7 +9,7 @@ std::u32string nameText(std::string_view utf8) {
   std::u32string text = platform::fromUtf8(utf8);
   for (char32_t& ch : text)
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U'?';
-  return text;
+  return platform::withWideTails(text);
 }
 
 std::u32string cutInMiddle(std::u32string text, int room) {
@@ -17,7 +18,9 @@ std::u32string cutInMiddle(std::u32string text, int room) {
   if (text.size() <= keep) return text;
   const size_t head = (keep - 1) / 3;
   const size_t tail = keep - 1 - head;
-  return text.substr(0, head) + kCutMark + text.substr(text.size() - tail);
+  std::u32string cut = text.substr(0, head) + kCutMark + text.substr(text.size() - tail);
+  platform::mendHalves(cut);
+  return cut;
 }
 
 }  // namespace dbf

@@ -1,6 +1,7 @@
 // File names and paths on the screen. Names are UTF-8 bytes on disk; the screen shows them as the
 // characters they are (a byte that is no valid UTF-8 as the replacement mark, a control character as
-// "?", so no name can move the cursor or change the terminal's state). A path too long for its room is
+// "?", so no name can move the cursor or change the terminal's state; a character two columns wide
+// followed by platform::kWideTail, so a text's length is the columns it takes). A path too long for its room is
 // cut in the middle, where the mark "…" shows that something was left out: its start (where it is) and
 // its end (the file name) stay readable.
 #pragma once

@@ -8,6 +8,7 @@
 #include "app/browse_view.h"
 #include "form_fixture.h"
 #include "index/index_maintenance.h"
+#include "platform/cell_width.h"
 #include "platform/utf8.h"
 #include "ui/table_text.h"
 
@@ -138,6 +139,36 @@ TEST_F(CodePageFormTest, TheFormAndBrowseShowTheStoredCharacters) {
               platform::toUtf8(fitted(platform::fromUtf8(c.name), 20) + U"\u2502" +
                                fitted(platform::fromUtf8(c.city), 16) + U"\u2502"));
   }
+}
+
+// Characters two columns wide take two cells: a column of 20 bytes holds six of them (18 bytes, 12
+// columns) and its other characters in the columns left.
+TEST_F(CodePageFormTest, WideCharactersTakeTwoColumns) {
+  openFixture("U8");
+  keys({key::kDown, key::kEscape});
+  std::vector<std::string> rows;
+  con_.onKeyRead([&] { rows.push_back(con_.utf8Text(4, 1, 38)); });
+  BrowseView browse;
+  browse.run(form_);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), "日本語テキスab      │東京            │");
+  EXPECT_EQ(con_.screen().cell(6, 4).ch, platform::kWideTail) << "テ starts in column 7";
+}
+
+// A double-byte page (Shift-JIS, named by a .cpg file): shown as its characters, typed as its bytes.
+TEST_F(CodePageFormTest, ADoubleBytePageIsShownAndTyped) {
+  std::ofstream(dir_.file("SJ.CPG")) << "932";
+  openTable({{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, {{{"\x93\xFA\x96\x7B", "1"}, false}}, 0x03, {}, "SJ");
+  std::string shown;
+  con_.onKeyRead([&] {
+    if (shown.empty()) shown = con_.utf8Text(1, RecordForm::kValueColumn, 6);
+  });
+  con_.typeUtf8("東京x");  // 93 8C 8B 9E and "x": 5 of NAME's 6 bytes
+  keys({kF10});
+  runOn(1);
+  EXPECT_EQ(shown, "日本  ");
+  EXPECT_EQ(storedRecord(1), " \x93\x8C\x8B\x9Ex   1");
+  EXPECT_EQ(con_.beepCount(), 0);
 }
 
 TEST_F(CodePageFormTest, FindTakesTheKeyTypedInTheTablesPage) {
