@@ -161,6 +161,7 @@ TEST_F(LineInputTest, MultiByteCharactersAreEditedWhole) {
       {"Del takes a whole character", "é€b", 6, {key::kRight, key::kDel}, "", "éb", 2, 0},
       {"overwrite: a longer character that does not fit beeps", "aéb", 4, {key::kIns, key::kRight}, "€", "aéb", 2, 1},
       {"overwrite: one that fits replaces a character", "aéb", 5, {key::kIns, key::kRight}, "€", "a€b", 3, 0},
+      {"a wide character takes two columns", "日本x", 9, {key::kEnd, key::kLeft}, "", "日本x", 5, 0},
       {"a broken sequence is one character and keeps its bytes", "a\xE2\x82z", 6, {key::kEnd}, "é", "a\xE2\x82zé", 4,
        0},
   };
