@@ -76,6 +76,7 @@ void prepare() {
   static bool done = false;
   if (done) return;
   done = true;
+  (void)scratch();  // made here, before the children that use it
   pid_t child = fork();
   if (child == 0) {
     dbf::writer::DbfWriter writer(path("PEOPLE.DBF"), {{"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}, {"DAY", 'D', 8, 0}});
