@@ -71,6 +71,8 @@ class DataFile {
   virtual void erase();
   virtual int64_t fileSize();
   virtual void flush();
+  // Commits the file's writes without reporting anything (for a failure unwinding); true when it held.
+  bool commitQuietly() { return !file_.isOpen() || file_.commit() == 0; }
   virtual int lockFile();
   virtual int lock(int64_t offset, int64_t length);
   virtual void readBlock(int64_t offset, void* buffer, int64_t count);

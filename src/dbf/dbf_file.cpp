@@ -19,6 +19,13 @@
 // header write can still take the record back. The failure is reported through error(); when error()
 // returns, writeFailed says so, the buffer and recNo are as before the write, and the locks are released.
 //
+// In use: every program that has the table open holds a shared lock of the byte kInUseByte, just past
+// the whole-table region, for as long as it is open. A program that wants the table for itself (to
+// replace its files) turns its own shared lock into an exclusive one, which only succeeds while no other
+// program has the table open; it keeps everyone else from opening it meanwhile only by agreement (they
+// take the shared lock, and it answers no, which they ignore), so such a program also takes the
+// whole-table lock.
+//
 // Offsets are 64-bit throughout; record numbers stay 32-bit signed, as the move codes need.
 #include "dbf/dbf_file.h"
 
@@ -173,6 +180,14 @@ void DbfFile::open() {
   tableState = kTableOpen;
   recNo = 0;
   lockDepth = 0;
+  // The in-use mark: held shared for as long as the table is open (a file system without locks
+  // answers no, and then nobody can tell).
+  if (shared && isOpen()) (void)file_.lockShared(kInUseByte, 1);
+}
+
+bool DbfFile::holdAlone() {
+  if (!shared || !isOpen()) return true;
+  return file_.lock(kInUseByte, 1) == 0;
 }
 
 void DbfFile::close() { closeTable(); }

@@ -84,6 +84,9 @@ class DbfFile : public DataFile {
   virtual void writeHeader();
   virtual bool lockAppend();
   virtual bool lockTable();
+  // Turns the in-use mark into an exclusive lock: true when no other program has the table open (or
+  // the file is not shared). Kept until the table is closed.
+  bool holdAlone();
   virtual void unlockRecord();
   virtual bool lockRecord();
   virtual void open();

@@ -13,7 +13,8 @@
 //
 // Lock regions (taken by every program that shares the table): a record at kLockBase + its byte offset,
 // the append region at kLockBase + the file size (record size + 1 bytes), the whole table at kLockBase
-// (length kLockBase - 1), the header update at bytes 0-7.
+// (length kLockBase - 1), the header update at bytes 0-7; the in-use mark at kInUseByte, held shared
+// while the table is open.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 namespace dbf {
 
 constexpr int64_t kLockBase = 0x40000000;
+constexpr int64_t kInUseByte = 2 * kLockBase - 1;  // held shared by every program that has the table open
 constexpr int kDbfLockRetries = 1000;  // further attempts after a failed first lock attempt
 constexpr uint8_t kEndOfFileMark = 0x1A;
 constexpr uint8_t kDeletedMark = '*';

@@ -13,7 +13,11 @@
 //   5. the record is written (DbfFile's write takes the same region again, nested);
 //   6. for each index in slot order: its key filed (an append) or moved (rewriteKey with the old and the
 //      new key), each under the index's header-page lock;
-//   7. the old memos are freed (dBASE IV), then the record's region is released.
+//   7. the files the update wrote are committed once (the table, the memo file and each index), when
+//      an open index asks for its writes to be committed; a failed commit fails the update;
+//   8. the old memos are freed (dBASE IV), then the record's region is released.
+// The indexes commit nothing by themselves during the update (their flush mode is set aside for its
+// length): one commit per file per update, not one per page written.
 // When any step fails (its failure reported through error(); an error() that returns leaves
 // writeFailed set), everything done so far is taken back before the region is released: the indexes
 // already updated by the inverse update, each under a fresh lock of its header page; the record by the
@@ -318,6 +322,57 @@ bool IndexedTable::writeUpdate(int32_t n, const std::vector<MemoText>& memos, co
       }
     }
   } release{*this, hold};
+  // Commits are made once, at the end (step 7); a failed update commits what it put back, quietly,
+  // before the region is released.
+  struct CommitOnce {
+    IndexedTable& table;
+    std::array<uint8_t, kMaxOpenIndexes + 1> modes{};
+    bool wanted = false;
+    bool done = false;
+    explicit CommitOnce(IndexedTable& t) : table(t) {
+      for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
+        if (TableIndex* index = table.indexAt(slot)) {
+          modes[static_cast<size_t>(slot)] = index->flushMode;
+          wanted = wanted || index->flushMode != kFlushNever;
+          index->flushMode = kFlushNever;
+        }
+      }
+    }
+    CommitOnce(const CommitOnce&) = delete;
+    CommitOnce& operator=(const CommitOnce&) = delete;
+    ~CommitOnce() {
+      restoreModes();
+      if (!wanted || done) return;
+      table.commitQuietly();
+      if (table.memo_) table.memo_->commitQuietly();
+      for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
+        if (TableIndex* index = table.indexAt(slot)) index->commitQuietly();
+      }
+    }
+    void restoreModes() {
+      for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
+        if (TableIndex* index = table.indexAt(slot)) index->flushMode = modes[static_cast<size_t>(slot)];
+      }
+    }
+    // Commits every file the update wrote, each failure reported; false when one failed.
+    bool commit(bool memosWritten) {
+      if (!wanted) return true;
+      table.DataFile::flush();
+      if (table.lastError != 0) return false;
+      if (memosWritten && table.memo_) {
+        table.memo_->DataFile::flush();
+        if (table.memo_->lastError != 0) return false;
+      }
+      for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
+        TableIndex* index = table.indexAt(slot);
+        if (index == nullptr || modes[static_cast<size_t>(slot)] == kFlushNever) continue;
+        index->DataFile::flush();
+        if (index->lastError != 0) return false;
+      }
+      done = true;
+      return true;
+    }
+  } commitOnce(*this);
   struct TableUndo {  // the record's write is kept in the table's undo record until the update is through
     DataFile& file;
     explicit TableUndo(DataFile& f) : file(f) { file.beginUndo(); }
@@ -405,10 +460,16 @@ bool IndexedTable::writeUpdate(int32_t n, const std::vector<MemoText>& memos, co
     }
   }
 
+  if (!commitOnce.commit(!steps.memos.empty())) {  // what is taken back is committed quietly
+    writeFailed = true;
+    return false;
+  }
+
   // Through: the memos the record no longer names are freed.
   steps.through = true;
   if (memo_) {
     for (const DbtMemo::Placement& placed : steps.memos) memo_->completePlacement(placed);
+    if (commitOnce.wanted && !steps.memos.empty()) memo_->commitQuietly();
   }
   writeFailed = false;
   return true;

@@ -368,7 +368,8 @@ int DosFile::truncate(uint64_t length) {
 int DosFile::commit() {
   if (fd_ < 0) return kDosFileNotOpen;
   if (faultpoints::active() && faultpoints::beforeCommit().code != kDosOk) return 2;
-  return ::fsync(fd_) == 0 ? kDosOk : 2;
+  // The data and what it takes to read it back (the size): the times of last change need no commit.
+  return ::fdatasync(fd_) == 0 ? kDosOk : 2;
 }
 
 int DosFile::reserve(uint64_t offset, uint64_t length) {
@@ -412,6 +413,8 @@ static int setLock(int fd, short type, uint64_t offset, uint64_t length) {
 int DosFile::lock(uint64_t offset, uint64_t length) { return setLock(fd_, F_WRLCK, offset, length); }
 
 int DosFile::unlock(uint64_t offset, uint64_t length) { return setLock(fd_, F_UNLCK, offset, length); }
+
+int DosFile::lockShared(uint64_t offset, uint64_t length) { return setLock(fd_, F_RDLCK, offset, length); }
 
 int deleteFile(const std::string& path) {
   if (::unlink(resolveCaseBlind(path).c_str()) != 0) return dosResultFromErrno(errno, kDosAccessDenied);

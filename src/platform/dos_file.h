@@ -89,6 +89,9 @@ class DosFile {
   // Exclusive lock of [offset, offset + length) for this handle; 33 when another handle holds part of it.
   int lock(uint64_t offset, uint64_t length);
   int unlock(uint64_t offset, uint64_t length);
+  // Shared lock of the region: any number of handles may hold one together, and it keeps others from an
+  // exclusive lock of it (and this handle's own exclusive lock of it replaces it, when no other holds it).
+  int lockShared(uint64_t offset, uint64_t length);
 
  private:
   int createWith(const std::string& path, uint8_t openMode, int createFlags);

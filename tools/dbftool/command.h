@@ -37,6 +37,10 @@ int runReindex(const std::vector<std::string>& args, Output& out);
 int runCheck(const std::vector<std::string>& args, Output& out);
 int runList(const std::vector<std::string>& args, Output& out);
 int runSetCodePage(const std::vector<std::string>& args, Output& out);
+int runCreate(const std::vector<std::string>& args, Output& out);
+int runPack(const std::vector<std::string>& args, Output& out);
+int runZap(const std::vector<std::string>& args, Output& out);
+int runImport(const std::vector<std::string>& args, Output& out);
 
 // Reports wrong arguments for a command on stderr; answers kExitUsage.
 int usageError(const std::string& command, const std::string& problem);

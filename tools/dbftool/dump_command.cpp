@@ -1,4 +1,4 @@
-// dbftool dump TABLE [--csv] [--raw] [--codepage NAME]: every record in record-number order with its
+// dbftool dump TABLE [--csv | --sql] [--raw] [--codepage NAME] (--sql: see sql_dump.cpp): every record in record-number order with its
 // number, its deleted mark and each field's value as stored: character fields without the blanks that
 // pad them on the right (leading blanks are data), numbers, dates and logicals without the blanks around
 // them, memo fields as the memo's text.
@@ -27,6 +27,7 @@
 #include "dbftool/csv.h"
 #include "dbftool/memo_text.h"
 #include "dbftool/read_ahead_table.h"
+#include "dbftool/sql_dump.h"
 #include "dbftool/table_text.h"
 #include "platform/standard_streams.h"
 
@@ -171,17 +172,20 @@ int runDump(const std::vector<std::string>& arguments, Output& out) {
   std::vector<std::string> args = arguments;
   CodePageOption codePage = takeCodePageOption(args);
   if (!codePage.problem.empty()) return usageError("dump", codePage.problem);
-  bool csv = false, raw = false;
+  bool csv = false, raw = false, sql = false;
   std::vector<std::string> tables;
   for (const std::string& a : args) {
     if (a == "--csv") csv = true;
+    else if (a == "--sql") sql = true;
     else if (a == "--raw") raw = true;
     else if (a.size() > 1 && a[0] == '-') return usageError("dump", "unknown option " + a);
     else tables.push_back(a);
   }
   if (tables.size() != 1) return usageError("dump", "give one table");
   if (raw && codePage.page) return usageError("dump", "--raw writes the stored bytes: it takes no --codepage");
+  if (sql && (csv || raw)) return usageError("dump", "--sql writes UTF-8 text of its own: no --csv or --raw with it");
   dbf::setCodePageOption(codePage.page);
+  if (sql) return dumpSql(tables[0], out);
   ReadAheadTable table(tables[0]);
   table.openMode = kOpenReadDenyNone;  // nothing is written: read-only files will do
   table.open();

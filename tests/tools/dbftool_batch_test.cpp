@@ -1,0 +1,325 @@
+// dbftool's batch commands: create (each type, and what it refuses), pack and zap (deleted records out,
+// memo files compacted, indexes rebuilt, refused while the table is open elsewhere, whole after a kill
+// at any point), import (good and bad rows, --strict) and the round trip of dump --csv through import.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "csv_rows.h"
+#include "dbf/dbf_file.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "writer/dbf_writer.h"
+#include "writer/dbt_writer.h"
+
+namespace {
+
+using dbftest::readAll;
+using dbftest::ToolRun;
+using dbf::writer::memoFieldText;
+
+const std::string kCodePageFixtures = std::string(DBF_SOURCE_DIR) + "/tests/fixtures/codepages/";
+
+ToolRun dbftool(const dbftest::TempDir& dir, const std::string& args) {
+  return dbftest::runTool(dir, dbftest::toolBinary("DBFTOOL_BIN", "dbftool"), args);
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint8_t byteAt(const std::string& path, size_t at) { return static_cast<uint8_t>(readAll(path).at(at)); }
+
+// --- create ---
+
+TEST(DbftoolCreate, MakesEachTypeAndTheMemoFile) {
+  dbftest::TempDir dir;
+  ToolRun run = dbftool(dir, "create people name:C:20 amount:N:12:2 born:D ok:L notes:M");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(byteAt(dir.file("people.DBF"), 0), 0x83);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("people.DBT")), 512u);
+  ToolRun info = dbftool(dir, "info people");
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char* line : {"NAME", "AMOUNT", "BORN", "OK", "NOTES", "Records      0"})
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  EXPECT_EQ(dbftool(dir, "dump people --csv").out, "recno,deleted,NAME,AMOUNT,BORN,OK,NOTES\r\n");
+
+  // dBASE IV with an F field; the code page goes into byte 29, or a .cpg file when it has no ID there.
+  ASSERT_EQ(dbftool(dir, "create four.dbf x:F:10:3 m:M --format dbase4 --codepage 1252").status, 0);
+  EXPECT_EQ(byteAt(dir.file("four.dbf"), 0), 0x8B);
+  EXPECT_EQ(byteAt(dir.file("four.dbf"), 29), 0x03);
+  EXPECT_EQ(byteAt(dir.file("four.dbt"), 20), 0x00);  // block size 512: bytes 20-21 = 00 02
+  EXPECT_EQ(byteAt(dir.file("four.dbt"), 21), 0x02);
+  ASSERT_EQ(dbftool(dir, "create u8 t:C:5 --codepage utf-8").status, 0);
+  EXPECT_NE(dbftool(dir, "info u8").out.find("utf-8 (.cpg file"), std::string::npos);
+  // --like copies fields, format and code page.
+  ASSERT_EQ(dbftool(dir, "create copy --like four.dbf extra:C:3").status, 0);
+  std::string copy = readAll(dir.file("copy.DBF")), four = readAll(dir.file("four.dbf"));
+  EXPECT_EQ(byteAt(dir.file("copy.DBF"), 0), 0x8B);
+  EXPECT_EQ(byteAt(dir.file("copy.DBF"), 29), 0x03);
+  EXPECT_EQ(copy.substr(32, 64), four.substr(32, 64));  // the two fields' descriptors
+}
+
+TEST(DbftoolCreate, RefusesWhatCannotBeMade) {
+  dbftest::TempDir dir;
+  ASSERT_EQ(dbftool(dir, "create old a:C:1").status, 0);
+  const std::string before = readAll(dir.file("old.DBF"));
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"create t elevenchars:C:5", "at most 10 characters"},
+      {"create t 1a:C:5", "starts with a letter"},
+      {"create t a:X:5", "unknown type X"},
+      {"create t a:C:0", "length 1 to 254"},
+      {"create t a:C:255", "length 1 to 254"},
+      {"create t a:N:20", "length 1 to 19"},
+      {"create t a:N:5:4", "no room for the point"},
+      {"create t a:D:9", "type D has length 8"},
+      {"create t a:F:5", "needs the dBASE IV format"},
+      {"create t a:C:5 A:N:3", "taken twice"},
+      {"create t a:C:254 b:C:254 c:C:254 d:C:254 e:C:254 f:C:254 g:C:254 h:C:254 i:C:254 j:C:254 k:C:254 "
+       "l:C:254 m:C:254 n:C:254 o:C:254 p:C:254",
+       "at most 4000"},
+      {"create old b:C:2", "exists (--force replaces it)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ToolRun run = dbftool(dir, c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("t.DBF")));
+  EXPECT_EQ(readAll(dir.file("old.DBF")), before);
+  EXPECT_EQ(dbftool(dir, "create t a:C").status, 64);  // not NAME:TYPE:LENGTH
+  ASSERT_EQ(dbftool(dir, "create old b:C:2 --force").status, 0);
+  EXPECT_NE(readAll(dir.file("old.DBF")), before);
+}
+
+// --- pack and zap ---
+
+// T.DBF with a memo file in `layout`, 6 records (2 and 5 deleted, memos on all but 3), and TNAME.NDX.
+void writePackTable(const dbftest::TempDir& dir, dbf::writer::DbtLayout layout) {
+  using namespace dbf::writer;
+  std::vector<std::string> texts = {"first memo\r\n", std::string(700, 'x') + "\r\n", "", "fourth\r\n",
+                                    "fifth, deleted\r\n", "sixth\r\nline two\r\n"};
+  std::vector<uint32_t> blocks = writeDbtFile(dir.file("T.DBT"), layout, texts);
+  std::vector<RecordSpec> records;
+  const char* names[] = {"ZOE", "AL", "MO", "BEA", "CY", "DI"};
+  for (size_t r = 0; r < 6; ++r)
+    records.push_back({{names[r], std::to_string(r + 1), memoFieldText(blocks[r])}, r == 1 || r == 4});
+  TableOptions options;
+  options.version = static_cast<uint8_t>(layout);
+  writeDbfFile(dir.file("T.DBF"), {{"NAME", 'C', 8}, {"N", 'N', 3}, {"NOTES", 'M', 10}}, records, options);
+}
+
+const char* const kPackedCsv =
+    "recno,deleted,NAME,N,NOTES\r\n1,,ZOE,1,\"first memo\n\"\r\n2,,MO,3,\r\n3,,BEA,4,\"fourth\n\"\r\n"
+    "4,,DI,6,\"sixth\nline two\n\"\r\n";
+
+class DbftoolPackTest : public ::testing::TestWithParam<dbf::writer::DbtLayout> {
+ protected:
+  void SetUp() override {
+    writePackTable(dir, GetParam());
+    ASSERT_EQ(dbftool(dir, "create-index T TNAME NAME").status, 0);
+  }
+  dbftest::TempDir dir;
+};
+
+TEST_P(DbftoolPackTest, RemovesDeletedRecordsCompactsMemosAndRebuildsIndexes) {
+  const auto memoBefore = std::filesystem::file_size(dir.file("T.DBT"));
+  ToolRun run = dbftool(dir, "pack T TNAME");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("4 records kept, 2 removed"), std::string::npos) << run.out;
+  EXPECT_EQ(dbftool(dir, "dump T --csv").out, kPackedCsv);
+  EXPECT_LT(std::filesystem::file_size(dir.file("T.DBT")), memoBefore);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("T.DBF")), 32u * 4 + 1 + 4u * 22 + 1);
+  EXPECT_EQ(byteAt(dir.file("T.DBF"), 4), 4);  // the header's count
+  ToolRun check = dbftool(dir, "check T TNAME");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("4 entries"), std::string::npos) << check.out;
+  // Nothing is left beside the table.
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find('~'), std::string::npos) << name;
+  }
+  // A new memo goes after the kept ones.
+  ASSERT_EQ(dbftool(dir, "pack T TNAME").status, 0);
+  EXPECT_EQ(dbftool(dir, "dump T --csv").out, kPackedCsv);
+}
+
+TEST_P(DbftoolPackTest, ZapEmptiesTableMemosAndIndexes) {
+  ToolRun run = dbftool(dir, "zap T TNAME");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dbftool(dir, "dump T --csv").out, "recno,deleted,NAME,N,NOTES\r\n");
+  EXPECT_EQ(std::filesystem::file_size(dir.file("T.DBT")), 512u);
+  ToolRun check = dbftool(dir, "check T TNAME");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("0 entries"), std::string::npos) << check.out;
+}
+
+TEST_P(DbftoolPackTest, RefusedWhileAnotherProgramHasTheTableOpen) {
+  const std::string table = readAll(dir.file("T.DBF")), memo = readAll(dir.file("T.DBT"));
+  {
+    dbf::DbfFile other(dir.file("T.DBF"));  // this test process stands for the other program
+    other.open();
+    for (const char* command : {"pack T TNAME", "zap T"}) {
+      ToolRun run = dbftool(dir, command);
+      EXPECT_EQ(run.status, 1) << command;
+      EXPECT_NE(run.err.find("another program has the table open; nothing was written"), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(readAll(dir.file("T.DBF")), table);
+  EXPECT_EQ(readAll(dir.file("T.DBT")), memo);
+  EXPECT_EQ(dbftool(dir, "pack T").status, 0);  // closed again: the pack goes ahead
+}
+
+// A pack killed at each point leaves the original table whole (until the files are put into place) or
+// the packed one (after); one killed while putting them into place is undone by the next pack.
+TEST_P(DbftoolPackTest, AKillAtAnyPointLeavesATableWhole) {
+  const std::string original = dbftool(dir, "dump T --csv").out;
+  std::vector<std::string> files = {"T.DBF", "T.DBT", "TNAME.NDX"};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(readAll(dir.file(f)));
+  const std::string binary = dbftest::toolBinary("DBFTOOL_BIN", "dbftool");
+  struct Case {
+    const char* point;
+    bool packed;  // the packed table is in place after the kill
+  };
+  for (Case c : {Case{"table-written", false}, Case{"indexes-written", false}, Case{"journal-written", false},
+                 Case{"backups-made", false}, Case{"first-renamed", false}, Case{"renamed", true}}) {
+    SCOPED_TRACE(c.point);
+    for (size_t i = 0; i < files.size(); ++i) writeFile(dir.file(files[i]), before[i]);
+    ToolRun killed = dbftest::runTool(dir, "/usr/bin/env",
+                                      std::string("DBFTOOL_TEST_STOP_AT=") + c.point + " '" + binary + "' pack T TNAME");
+    EXPECT_EQ(killed.status, 128 + 9);  // the shell's report of a SIGKILL
+    if (std::string(c.point) != "first-renamed") {
+      EXPECT_EQ(dbftool(dir, "dump T --csv").out, c.packed ? kPackedCsv : original);
+      if (!c.packed) {
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(readAll(dir.file(files[i])), before[i]) << files[i];
+      }
+    }
+    ToolRun again = dbftool(dir, "pack T TNAME");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dbftool(dir, "dump T --csv").out, kPackedCsv);
+    EXPECT_EQ(dbftool(dir, "check T TNAME").status, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find('~'), std::string::npos) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DbftoolPackTest,
+                         ::testing::Values(dbf::writer::DbtLayout::kDbase3, dbf::writer::DbtLayout::kDbase4),
+                         [](const auto& info) {
+                           return std::string(info.param == dbf::writer::DbtLayout::kDbase3 ? "Dbase3" : "Dbase4");
+                         });
+
+// --- import ---
+
+TEST(DbftoolImport, GoodRowsAppendedBadRowsReportedByLine) {
+  dbftest::TempDir dir;
+  ASSERT_EQ(dbftool(dir, "create T name:C:6 amount:N:6:2 day:D ok:L notes:M --codepage 1252").status, 0);
+  ASSERT_EQ(dbftool(dir, "create-index T TNAME NAME").status, 0);
+  const std::string csv =
+      "AMOUNT,name,Day,notes,ok\r\n"                       // line 1: any order, any case
+      "1.5,Café,2024-02-29,\"two\nlines\",t\r\n"           // 2 (a quoted line end: the row takes 2 lines)
+      "12x,bad,,,\r\n"                                     // 4: no number
+      "1000,wide,,,\r\n"                                   // 5: 1000.00 takes 7 places
+      "1,date,20230229,,\r\n"                              // 6: no such day
+      "1,\xE4\xB8\xAD,,,\r\n"                              // 7: not in code page 1252
+      "1,toolong,,,\r\n"                                   // 8: 7 bytes in a C(6)
+      "-2.25,Zoë,,\"a, \"\"quoted\"\" memo\",N\r\n"        // 9
+      "1,x,,,,extra\r\n"                                   // 10: more values than the header
+      ",,,,\r\n";                                          // 11: all blank
+  writeFile(dir.file("in.csv"), csv);
+  const std::string table = readAll(dir.file("T.DBF"));
+  ToolRun strict = dbftool(dir, "import T in.csv TNAME --strict");
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("line 4: AMOUNT: not a number: 12x"), std::string::npos) << strict.err;
+  EXPECT_EQ(readAll(dir.file("T.DBF")), table);
+
+  ToolRun run = dbftool(dir, "import T in.csv TNAME");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("3 records appended, 6 rows refused"), std::string::npos) << run.out;
+  for (const char* line : {"line 4: AMOUNT", "line 5: AMOUNT: the number 1000 is too wide", "line 6: DAY: not a date",
+                           "line 7: NAME: a character is not in code page cp1252", "line 8: NAME: the text takes 7 bytes",
+                           "line 10: the row has 6 values"})
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+  EXPECT_EQ(dbftool(dir, "dump T --csv").out,
+            "recno,deleted,NAME,AMOUNT,DAY,OK,NOTES\r\n"
+            "1,,Café,1.50,20240229,T,\"two\nlines\n\"\r\n"
+            "2,,Zoë,-2.25,,N,\"a, \"\"quoted\"\" memo\n\"\r\n"
+            "3,,,,,,\r\n");
+  ToolRun check = dbftool(dir, "check T TNAME");
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("3 entries"), std::string::npos) << check.out;
+  writeFile(dir.file("bad.csv"), "NAME,NOPE\r\nx,y\r\n");
+  ToolRun unknown = dbftool(dir, "import T bad.csv");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("the table has no field NOPE"), std::string::npos) << unknown.err;
+}
+
+// Held alone, an import writes in bulk and rebuilds the indexes; while another program has the table
+// open, each row is an update of its own. Both give the same table and indexes.
+TEST(DbftoolImport, SharedAndAloneImportsAgree) {
+  dbftest::TempDir dir;
+  std::string csv = "name,n,notes\r\n";
+  for (int i = 0; i < 60; ++i)
+    csv += "N" + std::to_string((i * 37) % 60) + "," + std::to_string(i) + "," + (i % 3 ? "memo " + std::to_string(i) : "") + "\r\n";
+  writeFile(dir.file("in.csv"), csv);
+  std::string dumps[2];
+  for (int shared = 0; shared < 2; ++shared) {
+    const std::string t = shared ? "S" : "A";
+    ASSERT_EQ(dbftool(dir, "create " + t + " name:C:4 n:N:3 notes:M").status, 0);
+    ASSERT_EQ(dbftool(dir, "create-index " + t + " " + t + "NAME NAME").status, 0);
+    ASSERT_EQ(dbftool(dir, "create-index " + t + " " + t + "N N").status, 0);
+    {
+      std::unique_ptr<dbf::DbfFile> other;
+      if (shared) {
+        other = std::make_unique<dbf::DbfFile>(dir.file(t + ".DBF"));
+        other->open();
+      }
+      ToolRun run = dbftool(dir, "import " + t + " in.csv " + t + "NAME " + t + "N");
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    ToolRun check = dbftool(dir, "check " + t + " " + t + "NAME " + t + "N");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("60 entries"), std::string::npos) << check.out;
+    dumps[shared] = dbftool(dir, "dump " + t + " --csv").out;
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_NE(dumps[0].find("60,,N23,59,\"memo 59\n\"\r\n"), std::string::npos) << dumps[0];
+}
+
+// dump --csv of a table, imported into an empty table of the same structure, dumps the same.
+TEST(DbftoolImport, DumpImportsBackToTheSameValues) {
+  dbftest::TempDir dir;
+  for (const char* table : {"W1252", "U8"}) {
+    for (const char* ext : {".DBF", ".DBT", ".CPG"}) {
+      std::string from = kCodePageFixtures + table + ext;
+      if (std::filesystem::exists(from)) writeFile(dir.file(std::string(table) + ext), readAll(from));
+    }
+  }
+  // Code page 437 (the default), with characters only it has.
+  ASSERT_EQ(dbftool(dir, "create D437 name:C:10 n:N:5:1 notes:M").status, 0);
+  writeFile(dir.file("d437.csv"), "name,n,notes\r\n\xE2\x95\x94\xE2\x95\x90\xC2\xBD\xC3\x87,-1.5,\xE2\x96\x91\xC3\xBF\n\r\n");
+  ASSERT_EQ(dbftool(dir, "import D437 d437.csv").status, 0);
+  for (const char* table : {"W1252", "U8", "D437"}) {
+    SCOPED_TRACE(table);
+    ToolRun dump = dbftool(dir, std::string("dump ") + table + " --csv");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    writeFile(dir.file("dump.csv"), dump.out);
+    const std::string copy = std::string(table) + "C";
+    ASSERT_EQ(dbftool(dir, "create " + copy + " --like " + table + " --force").status, 0);
+    ToolRun import = dbftool(dir, "import " + copy + " dump.csv");
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(dbftool(dir, "dump " + copy + " --csv").out, dump.out);
+  }
+}
+
+}  // namespace
