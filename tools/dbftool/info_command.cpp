@@ -40,7 +40,7 @@ std::string fieldFlagsText(const dbf::FieldDescriptor& f) {
   auto add = [&names](const std::string& name) { names += (names.empty() ? "" : " ") + name; };
   if (f.isSystem()) add("system");
   if (f.nullable()) add("null");
-  if (f.binary()) add("binary");
+  if (f.binary() && !f.autoIncrement()) add("binary");  // the autoincrement flag holds the binary bit
   if (f.autoIncrement())
     add("autoincrement(next " + std::to_string(f.autoNext) + ", step " + std::to_string(f.autoStep) + ")");
   return names;
