@@ -158,6 +158,13 @@ bool DbfTable::holdsBinary(const FieldDescriptor& field) const {
       return true;
     case 'B':  // a double in Visual FoxPro tables; in dBASE tables a memo block number as ten digits
       return field.length == 8;
+    case 'Q':  // varbinary
+      return true;
+    case 'M':  // Visual FoxPro's memo fields hold a 4-byte binary block number
+    case 'G':
+    case 'P':
+    case 'W':
+      return field.visualFoxPro && field.length == 4;
     default:
       return false;
   }

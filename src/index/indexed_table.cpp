@@ -37,10 +37,16 @@
 namespace dbf {
 
 bool IndexedTable::showDeleted = true;
+bool IndexedTable::editDespiteStructuralIndex = false;
 
 IndexedTable::IndexedTable(const std::string& name, MissingMemoFile ifMemoMissing) : DbfTable(name) {
   if (usable() && hasMemo) memo_ = newDbtMemo(fileName, memoLayout(), ifMemoMissing);
   if (memo_) memo_->softReturns = !codePage.page->multiByte();
+  if (const std::string cdx = structuralIndexFile(); !cdx.empty() && !editDespiteStructuralIndex) {
+    const size_t slash = cdx.find_last_of('/');
+    viewOnlyReason_ = "View only: its structural index " + cdx.substr(slash == std::string::npos ? 0 : slash + 1) +
+                      " would not be kept current.";
+  }
   masterSlot_ = -1;
   master_ = nullptr;
   cacheOn_ = false;
@@ -81,7 +87,7 @@ void IndexedTable::disposeIndexes() {
 }
 
 bool IndexedTable::writable() const {
-  if (!usable() || readOnly) return false;
+  if (!usable() || readOnly || !viewOnlyReason_.empty()) return false;
   if (memo_ && (memo_->readOnly || memo_->fileMissing())) return false;
   for (const auto& index : indexes_) {
     if (index && index->readOnly) return false;
