@@ -68,6 +68,13 @@ bool FptMemo::memoHeader(int64_t block, uint32_t& type, uint32_t& length) {
   return true;
 }
 
+std::string FptMemo::memoDamage(int64_t block) {
+  if (!isOpen()) return "the memo file is not open";
+  std::vector<uint8_t> image(static_cast<size_t>(blockSize));
+  const int held = readBlockImage(block, image.data());
+  return damageAt(block, held, image.data());
+}
+
 int64_t FptMemo::blocksOf(int64_t block) {
   uint32_t type = 0, length = 0;
   if (!memoHeader(block, type, length)) return 0;

@@ -39,6 +39,8 @@ class FptMemo : public DbtMemo {
 
   // The type and data length of the memo at `block`; false when no sound memo starts there.
   bool memoHeader(int64_t block, uint32_t& type, uint32_t& length);
+  // What is wrong with the memo at `block` (> 0), as a load would report it; empty when it reads.
+  std::string memoDamage(int64_t block);
 
   static uint32_t getBe32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);

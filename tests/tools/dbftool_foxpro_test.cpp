@@ -91,4 +91,24 @@ TEST(DbftoolFoxPro, InfoNamesTheVersionAndTheFlags) {
   }
 }
 
+// check reads every memo the records name in the .FPT file and names the first that lies outside it.
+TEST(DbftoolFoxPro, CheckFindsMemosOutsideTheFptFile) {
+  dbftest::TempDir dir;
+  for (const char* extension : {".DBF", ".FPT"}) {
+    std::ifstream in(kFixtures + std::string("VFP") + extension, std::ios::binary);
+    std::ofstream(dir.file(std::string("VFP") + extension), std::ios::binary) << in.rdbuf();
+  }
+  ToolRun sound = dbftool(dir, "check VFP");
+  EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+  EXPECT_NE(sound.out.find("VFP.FPT: 3 memos, each inside the file\n"), std::string::npos) << sound.out;
+
+  // Record 3's memo cut off: the file ends 50 bytes into its text (record 2 names an empty one).
+  const std::string fpt = dbftest::readAll(dir.file("VFP.FPT"));
+  std::ofstream(dir.file("VFP.FPT"), std::ios::binary | std::ios::trunc) << fpt.substr(0, fpt.size() - 250);
+  ToolRun damaged = dbftool(dir, "check VFP");
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find("VFP.FPT: record 3, NOTES: the memo at block"), std::string::npos) << damaged.out;
+  EXPECT_NE(damaged.out.find("past the end of the file"), std::string::npos) << damaged.out;
+}
+
 }  // namespace
