@@ -248,20 +248,24 @@ void DataFile::writeBlock(int64_t offset, const void* buffer, int64_t count) {
     error(lastError, kInfoWrite);
     return;
   }
+  if (writeUnits(offset, buffer, count, kInfoWrite) && flushMode == kFlushAfterEveryWrite) flush();
+}
+
+bool DataFile::writeUnits(int64_t offset, const void* buffer, int64_t count, int info) {
   if (!keepBeforeImage(offset * unitBytes(), count * unitBytes())) {
     error(lastError, kInfoRead);
-    return;
+    return false;
   }
   size_t put = 0;
   lastError = file_.writeAt(static_cast<uint64_t>(offset * unitBytes()), buffer,
                             static_cast<size_t>(count * unitBytes()), put);
   if (lastError != 0) {
-    error(lastError, kInfoWrite);
-    return;
+    error(lastError, info);
+    return false;
   }
   transferred = static_cast<int64_t>(put) / unitBytes();
   position = offset + count;
-  if (flushMode == kFlushAfterEveryWrite) flush();
+  return true;
 }
 
 void DataFile::writeAtEnd(const void* buffer, int64_t count, int64_t back) {
@@ -275,20 +279,9 @@ void DataFile::writeAtEnd(const void* buffer, int64_t count, int64_t back) {
   }
   int64_t offset = static_cast<int64_t>(bytes) / unitBytes() - back;
   if (offset < 0) offset = 0;
-  if (!keepBeforeImage(offset * unitBytes(), count * unitBytes())) {
-    error(lastError, kInfoRead);
-    return;
-  }
-  size_t put = 0;
-  lastError = file_.writeAt(static_cast<uint64_t>(offset * unitBytes()), buffer,
-                            static_cast<size_t>(count * unitBytes()), put);
-  if (lastError != 0) {
-    error(lastError, kInfoWriteAtEnd);
-    return;
-  }
-  transferred = static_cast<int64_t>(put) / unitBytes();
-  position = offset + count;
-  if (flushMode == kFlushAfterEveryWrite || flushMode == kFlushAfterAppend) flush();
+  if (writeUnits(offset, buffer, count, kInfoWriteAtEnd) &&
+      (flushMode == kFlushAfterEveryWrite || flushMode == kFlushAfterAppend))
+    flush();
 }
 
 void DataFile::truncate(int64_t offset) {

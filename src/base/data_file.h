@@ -173,6 +173,9 @@ class DataFile {
   // Keeps, in the undo record, the bytes of [byteOffset, byteOffset + count) not kept yet; false (and the
   // write must not go ahead) when they could not be read.
   bool keepBeforeImage(int64_t byteOffset, int64_t count);
+  // Writes `count` units at unit `offset` after keeping what they cover; a failure is reported as
+  // (code, info) and answers false.
+  bool writeUnits(int64_t offset, const void* buffer, int64_t count, int info);
   bool keepRange(int64_t from, int64_t to);
   bool putBack(const UndoImage& image, bool cutAlways);
 

@@ -17,6 +17,21 @@
 
 namespace dbf {
 
+namespace {
+
+// Lets go of the memo file's lock taken by lockForSave when the step ends, however it ends.
+struct MemoFileLock {
+  DbtMemo& memo;
+  ~MemoFileLock() {
+    try {
+      memo.unlock();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
 DbtMemo::Placement DbtMemo::placeMemo(int32_t block) {
   Placement placement;
   placement.oldBlock = block;
@@ -28,15 +43,7 @@ DbtMemo::Placement DbtMemo::placeMemo(int32_t block) {
 
 void DbtMemo::freeMemo(int64_t block) {
   lockForSave();
-  struct Release {
-    DbtMemo& memo;
-    ~Release() {
-      try {
-        memo.unlock();
-      } catch (...) {
-      }
-    }
-  } release{*this};
+  MemoFileLock release{*this};
   UndoScope undo(*this);
   try {
     releaseBlocks(block);
@@ -63,15 +70,7 @@ void DbtMemo::takeBackPlacement(const Placement& placement) {
       return;
     }
     lockForSave();
-    struct Release {
-      DbtMemo& memo;
-      ~Release() {
-        try {
-          memo.unlock();
-        } catch (...) {
-        }
-      }
-    } release{*this};
+    MemoFileLock release{*this};
     if (!placement.moved) {
       restoreImage(placement.image);  // the record's own blocks: nobody else writes them
       return;

@@ -156,4 +156,40 @@ TEST_F(RecordFormE2eTest, EditAppendAndDeleteByHand) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// As a person types: PgUp on the first field of record 1 stays on record 1; the help names Alt+digit,
+// and Alt+0 saves as F10 does; a long run of refused keys in the file dialog is taken at once (a bell
+// that waited would hold the program for seconds).
+TEST_F(RecordFormE2eTest, FirstRecordAltKeysAndRefusedKeysByHand) {
+  TmuxSession t(demo_, "", 80, 24, {"CUSTOMER.DBF"});
+  ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+  t.sendKeys("Right Right Enter");
+  ASSERT_TRUE(waitFor([&] { return shownRecord(t) == 1; })) << t.capture();
+  t.sendKeys("PPage");
+  t.sendKeys("F1");
+  ASSERT_TRUE(waitFor([&] { return t.capture().find("Alt+0") != std::string::npos; })) << t.capture();
+  EXPECT_EQ(t.capture().find("Esc 0"), std::string::npos) << t.capture();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(waitFor([&] { return shownRecord(t) == 1; })) << t.capture();
+  EXPECT_EQ(t.capture().find("no record"), std::string::npos) << t.capture();
+
+  t.sendKeys("Enter 'Alt Saved' M-0");
+  ASSERT_TRUE(waitFor([&] { return indexQuestionShown(t); })) << t.capture();
+  t.sendKeys("n");
+  ASSERT_TRUE(waitFor([&] { return shownRecord(t) == 2; })) << t.capture();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(waitFor([&] { return menuShown(t); })) << t.capture();
+
+  t.sendKeys("Home Enter");  // File: the dialog over the demo folder
+  auto dialogShown = [&] { return t.capture().find("Select File") != std::string::npos; };
+  ASSERT_TRUE(waitFor(dialogShown)) << t.capture();
+  t.sendKeys(std::string(100, 'q'));  // no name starts with q: each one rings the bell
+  t.sendKeys("Escape");
+  ASSERT_TRUE(waitFor([&] { return !dialogShown(); })) << t.capture();
+  t.sendKeys("End Enter");
+  ASSERT_TRUE(waitFor([&] { return t.finished(); })) << t.capture();
+
+  ToolRun run = runTool(dir_, toolBinary("DBFTOOL_BIN", "dbftool"), "dump demo/CUSTOMER");
+  EXPECT_NE(dumpByRecord(run.out)[1].find("NAME   : Alt Saved"), std::string::npos) << run.out.substr(0, 400);
+}
+
 }  // namespace
