@@ -3,6 +3,7 @@
 // and a table whose structural index would not be kept current opens for viewing only, saying why.
 #include <gtest/gtest.h>
 
+#include "app/browse_rows.h"
 #include "app/main_program.h"
 #include "dbf/field_value.h"
 #include "form_fixture.h"
@@ -113,6 +114,19 @@ TEST_F(FoxProFormTest, AStructuralIndexBesideTheTableMakesItViewOnly) {
   areas::useTable(table_);
   IndexedTable::editDespiteStructuralIndex = false;
   EXPECT_TRUE(areas::currentTable().writable());
+}
+
+// Browse gives each binary field the room its text takes, and shows null values and memo markers.
+TEST_F(FoxProFormTest, BrowseRowsShowTheValues) {
+  openFixture("VFP");
+  areas::goTo(3);
+  BrowseRows rows(5, 200);
+  rows.loadRows(dbf::kMoveFirst);
+  ASSERT_EQ(rows.rowCount(), 3);
+  const std::string row = rows.rowText(3, 1);
+  for (const char* value : {".NULL.", "2147483646", "92233720368.5477", "1e-07", "1970-01-01T00:00:00", "---MEMO---"})
+    EXPECT_NE(row.find(value), std::string::npos) << value << " in " << row;
+  EXPECT_NE(rows.rowText(1, 1).find("2021-03-04T05:06:07.250"), std::string::npos) << rows.rowText(1, 1);
 }
 
 }  // namespace
