@@ -18,6 +18,7 @@
 
 #include "app/field_display.h"
 #include "areas/work_areas.h"
+#include "dbf/field_value.h"
 #include "platform/cell_width.h"
 #include "ui/table_text.h"
 #include "util/dates.h"
@@ -50,6 +51,12 @@ BrowseRows::BrowseRows(int rows, int width) : BlockCollection(rows, kRowDelta), 
   AreaTable& table = areas::currentTable();
   for (int i = 1; i <= table.fieldCount; ++i) {
     int w = table.fieldLen(i) + (table.fieldType(i) == 'D' && centuryOn() ? 2 : 0);
+    // FoxPro's binary fields show as text wider than their bytes (an integer's 4 bytes as 11 digits, a
+    // memo's 4-byte block number as its marker).
+    const FieldDescriptor& f = table.fields[static_cast<size_t>(i) - 1];
+    if (isTypedField(f)) w = std::max(w, typedDisplayWidth(f));
+    if (f.nullBit >= 0) w = std::max(w, static_cast<int>(kNullText.size()));
+    if (f.type == 'M' || isBinaryMemoField(f)) w = std::max(w, static_cast<int>(kMemoMarker.size()));
     widths_.push_back(w);
     starts_.push_back(lineWidth_);
     lineWidth_ += w + 1;

@@ -4,7 +4,8 @@
 // The text is what the record holds, never what an input would store: a blank number or logical shows
 // blank (not 0 or F), a blank date blank, a date as the date format shows it (a stored text that is no
 // date shows as it is), a memo field its marker. The result is in the table's bytes (its code page),
-// without padding; the caller aligns it (numbers to the right) and cuts it to its room.
+// without padding; the caller aligns it (numbers to the right) and cuts it to its room. FoxPro's binary
+// types read as dbf/field_value.h decodes them, a field whose null bit is set as ".NULL.".
 #pragma once
 
 #include <string>
@@ -22,6 +23,10 @@ inline constexpr std::string_view kNoMemoMarker = "---memo---";
 std::string fieldDisplayText(const FieldDescriptor& field, const uint8_t* record);
 // The field's text padded to its width as the screens align it: numbers right, everything else left.
 std::string alignedDisplayText(const FieldDescriptor& field, const uint8_t* record);
+// The width a FoxPro binary field's text takes at most on the screens, and whether it is a number
+// (aligned right).
+int typedDisplayWidth(const FieldDescriptor& field);
+bool rightAlignedType(const FieldDescriptor& field);
 // Whether a memo field's stored block number names a memo.
 bool namesMemo(std::string_view stored);
 

@@ -1,6 +1,9 @@
 // The input of one field of the record form, chosen by the field's type: a plain line input for character
 // fields, a digit template for dates, one letter for logicals, a number that is read back and formatted,
-// and (memo_field.cpp) the memo editor. While an input runs the field shows in the selection colours.
+// and (memo_field.cpp) the memo editor. FoxPro's binary numbers and date-times are typed as text and
+// stored as their bytes; a field whose null bit is set starts empty, and a value stored into it clears
+// the bit. Fields no input writes (system, autoincrement, OLE, picture, blob, varchar, varbinary) are not
+// form fields (record_form_keys.cpp): the cursor passes over them. While an input runs the field shows in the selection colours.
 //
 // An input starts from what the record holds (a blank number or logical starts blank). A field is stored
 // back only when the user typed into it. What an input refuses (a date that does not exist, a letter no
@@ -12,9 +15,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/field_display.h"
 #include "app/number_fit.h"
 #include "app/record_form.h"
 #include "areas/work_areas.h"
+#include "dbf/field_value.h"
 #include "platform/console.h"
 #include "ui/colours.h"
 #include "ui/screen.h"
@@ -59,7 +64,13 @@ bool RecordForm::isNoAnswer(const std::string& answer) { return startsWithOneOf(
 RecordForm::FieldInput RecordForm::editField(int n) {
   FieldInput field;
   field.original = field.text = trimRight(areas::getFieldAt(n));
-  switch (areas::fieldType(n)) {
+  const AreaTable& table = areas::currentTable();
+  const FieldDescriptor* descriptor =
+      n >= 1 && n <= static_cast<int>(table.fields.size()) ? &table.fields[static_cast<size_t>(n) - 1] : nullptr;
+  if (descriptor && isNullValue(*descriptor, table.recordBuffer.data())) field.original = field.text = "";
+  if (descriptor && isTypedField(*descriptor)) {
+    editTypedField(field, n);
+  } else switch (areas::fieldType(n)) {
     case 'C': editTextField(field, n); break;
     case 'D': editDateField(field, n); break;
     case 'L': editLogicalField(field, n); break;
@@ -100,8 +111,10 @@ LineInputResult RecordForm::runInput(const std::string& text, int width, int col
 }
 
 void RecordForm::editTextField(FieldInput& field, int n) {
-  const int width = field.text.size() > areas::fieldLen(n) ? static_cast<int>(field.text.size())
-                                                             : areas::fieldLen(n);
+  int width = field.text.size() > areas::fieldLen(n) ? static_cast<int>(field.text.size()) : areas::fieldLen(n);
+  const AreaTable& table = areas::currentTable();
+  if (n >= 1 && n <= static_cast<int>(table.fields.size()) && isTypedField(table.fields[static_cast<size_t>(n) - 1]))
+    width = std::max(width, typedDisplayWidth(table.fields[static_cast<size_t>(n) - 1]));
   if (!editable_) {
     // Display: the value highlighted until a key, which then acts as the end of an input.
     highlightField_ = true;
@@ -210,16 +223,42 @@ void RecordForm::editNumericField(FieldInput& field, int n) {
 }
 
 void RecordForm::storeField(int n, const FieldInput& field) {
+  AreaTable& table = areas::currentTable();
+  if (n < 1 || n > static_cast<int>(table.fields.size())) return;
+  const FieldDescriptor& f = table.fields[static_cast<size_t>(n) - 1];
   const std::string before = areas::getFieldAt(n);
+  const bool wasNull = isNullValue(f, table.recordBuffer.data());
   std::string value = field.text;
   if (areas::fieldType(n) == 'D') {
     const DayNumber day = areas::dateTextToDay(field.text);
     value = day > 0 ? dayToStored(day) : std::string(8, ' ');
   }
-  areas::putField(n, value);
-  if (areas::getFieldAt(n) != before && n >= 1 && n < static_cast<int>(typed_.size()))
+  if (isTypedField(f)) storeTypedValue(f, table.recordBuffer.data(), value);  // checked by the input
+  else areas::putField(n, value);
+  setNullValue(f, table.recordBuffer.data(), false);  // a value typed into the field: no longer null
+  if ((areas::getFieldAt(n) != before || wasNull) && n < static_cast<int>(typed_.size()))
     typed_[static_cast<size_t>(n)] = true;
 }
+
+void RecordForm::editTypedField(FieldInput& field, int n) {
+  const AreaTable& table = areas::currentTable();
+  const FieldDescriptor f = table.fields[static_cast<size_t>(n) - 1];
+  const bool wasNull = isNullValue(f, table.recordBuffer.data());
+  field.original = field.text = wasNull ? std::string() : typedValueText(f, table.recordBuffer.data());
+  for (;;) {
+    editTextField(field, n);
+    if (!editable_ || !field.changed) return;
+    std::vector<uint8_t> trial = table.recordBuffer;
+    if (storeTypedValue(f, trial.data(), field.text)) return;
+    const char* what = f.type == 'I' ? "a whole number from -2147483648 to 2147483647"
+                       : f.type == 'Y' ? "an amount with at most 4 decimals"
+                       : f.type == 'T' ? "a date and time as YYYY-MM-DD HH:MM:SS"
+                                       : "a number";
+    showStatusMessage(trimRight(field.text) + " is not " + what + ".");
+    refuseFieldText();
+  }
+}
+
 
 // The box, centred: " Record has been modified!" and " Save before exit? " with a one-letter answer.
 RecordForm::SaveAnswer RecordForm::askSaveChanges() {

@@ -5,7 +5,8 @@
 //   - dbfedit [--codepage NAME] [TABLE [INDEX...]]: the program, with that table (and indexes) open as if
 //     chosen with File (and Index: the first index orders the table, every one is kept current on each
 //     write). --codepage names the code page of every table opened, over a .cpg file and byte 29
-//     (dbf/table_code_page.h). --help and --version print their text and exit 0; an unknown option or
+//     (dbf/table_code_page.h). --edit-with-structural-index lets tables whose structural index would
+//     not be kept current be edited (index/indexed_table.h). --help and --version print their text and exit 0; an unknown option or
 //     code page prints the usage on standard error and exits 64 (EX_USAGE).
 //   - Quit: exit status 0.
 //   - A run-time error, also from opening the named table or index before the terminal is taken over:
@@ -22,6 +23,7 @@
 #include "base/exit_hooks.h"
 #include "base/runtime_error.h"
 #include "dbf/table_code_page.h"
+#include "index/indexed_table.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 #include "platform/termination.h"
@@ -32,17 +34,21 @@ namespace {
 constexpr const char* kVersion = "dbfedit 1.0";
 constexpr int kExitUsage = 64;  // EX_USAGE
 
-constexpr const char* kUsage = "Usage: dbfedit [--codepage NAME] [TABLE [INDEX...]]\n";
+constexpr const char* kUsage = "Usage: dbfedit [--codepage NAME] [--edit-with-structural-index] [TABLE [INDEX...]]\n";
 constexpr const char* kHelp =
-    "Views and edits a dBASE table (.dbf, with its .dbt memo file) in the terminal, in the order of an\n"
-    "index (.ndx) when one is chosen. Every index open is kept current on each write; before the first\n"
-    "write the program asks about the table's other indexes in its folder.\n"
+    "Views and edits a dBASE, FoxPro or Visual FoxPro table (.dbf, with its .dbt or .fpt memo file) in\n"
+    "the terminal, in the order of an index (.ndx) when one is chosen. Every index open is kept current\n"
+    "on each write; before the first write the program asks about the table's other indexes in its\n"
+    "folder.\n"
     "\n"
     "  TABLE      the table to open at start, as if chosen with File (\".dbf\" may be left out)\n"
     "  INDEX...   indexes of that table (\".ndx\" may be left out): the first orders the table, as if\n"
     "             chosen with Index; the others are opened too and kept current\n"
     "  --codepage NAME  the code page of the tables' text (cp1252, 866, utf-8, ...), stronger than a\n"
     "             .cpg file beside a table and the language driver byte of its header\n"
+    "  --edit-with-structural-index  edit a table whose header names a structural index (.cdx, .mdx)\n"
+    "             beside it; without it such a table opens for viewing only, as the index would not be\n"
+    "             kept current\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -79,6 +85,8 @@ int readArguments(int argc, char** argv, Arguments& args) {
         return kExitUsage;
       }
       dbf::setCodePageOption(page);
+    } else if (options && arg == "--edit-with-structural-index") {
+      dbf::IndexedTable::editDespiteStructuralIndex = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       std::fprintf(stderr, "dbfedit: unknown option %s\n%sTry 'dbfedit --help'.\n", arg.c_str(), kUsage);
       return kExitUsage;

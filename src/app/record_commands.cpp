@@ -17,6 +17,10 @@ namespace dbf {
 
 void MainProgram::editRecords() {
   drawMainScreen();
+  if (const std::string& reason = areas::currentTable().viewOnlyReason(); !reason.empty()) {
+    showMessage({reason});
+    drawMainScreen();
+  }
   if (areas::recNo() < 1) {
     areas::goTop();
   } else {
@@ -40,7 +44,8 @@ void MainProgram::editRecords() {
 
 void MainProgram::appendRecords() {
   if (!areas::currentTable().writable()) {
-    showMessage({"The table is open read-only: records cannot be appended."});
+    const std::string& reason = areas::currentTable().viewOnlyReason();
+    showMessage({reason.empty() ? "The table is open read-only: records cannot be appended." : reason});
     drawMainScreen();
     return;
   }

@@ -134,6 +134,8 @@ class RecordForm {
   void editDateField(FieldInput& field, int n);
   void editLogicalField(FieldInput& field, int n);
   void editNumericField(FieldInput& field, int n);
+  // FoxPro's binary numbers and date-times (I, Y, B, O, T): typed as text, checked by storing it.
+  void editTypedField(FieldInput& field, int n);
   void editMemoField(int n);
   // Runs one input of the field under the cursor through the line editor; answers its result.
   LineInputResult runInput(const std::string& text, int width, int column, bool templateMode, bool holdAtEnd);

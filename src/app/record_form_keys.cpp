@@ -22,6 +22,7 @@
 #include "areas/work_areas.h"
 #include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
+#include "dbf/field_value.h"
 #include "platform/console.h"
 #include "ui/colours.h"
 #include "ui/help_screen.h"
@@ -69,7 +70,7 @@ RecordForm::Outcome RecordForm::run(Mode mode) {
     table.blankRecord();
     // A new record never carries a memo block number of the record it was made from.
     for (int n = 1; n <= areas::fieldCount(); ++n)
-      if (areas::fieldType(n) == 'M') areas::putField(n, "");
+      if (areas::fieldType(n) == 'M') table.storeMemoBlock(table.fields[static_cast<size_t>(n) - 1], 0);
     table.deleted = false;
     table.recNo = -1;
   }
@@ -122,7 +123,13 @@ void RecordForm::endForm(bool moveOn) {
 }
 
 bool RecordForm::isFormField(int n) const {
-  switch (areas::fieldType(n)) {
+  const AreaTable& table = areas::currentTable();
+  if (n < 1 || n > static_cast<int>(table.fields.size())) return false;
+  const FieldDescriptor& f = table.fields[static_cast<size_t>(n) - 1];
+  // FoxPro's fields that are only shown (system, autoincrement, OLE, picture, varying) are passed over.
+  if (isShowOnlyField(f)) return false;
+  if (isTypedField(f)) return true;  // FoxPro's binary numbers and date-times
+  switch (f.type) {
     case 'C':
     case 'D':
     case 'L':
@@ -304,7 +311,8 @@ void RecordForm::toggleDeleted() {
   AreaTable& table = areas::currentTable();
   if (!editable_) {
     if (mode_ == Mode::kDisplay && !table.writable()) {
-      showMessage({"The table is open read-only: records cannot be deleted or recalled."});
+      const std::string& reason = table.viewOnlyReason();
+      showMessage({reason.empty() ? "The table is open read-only: records cannot be deleted or recalled." : reason});
       draw();
     } else {
       beep(kBeepMilliseconds, kBeepHertz);

@@ -18,6 +18,7 @@
 #include "areas/work_areas.h"
 #include "base/runtime_error.h"
 #include "dbf/dbf_layout.h"
+#include "dbf/field_value.h"
 #include "platform/console.h"
 #include "ui/table_text.h"
 #include "ui/message_box.h"
@@ -82,7 +83,7 @@ bool RecordForm::appendNewRecord() {
   AreaTable& table = areas::currentTable();
   std::vector<IndexedTable::MemoText> memos;
   for (auto& [n, lines] : pendingMemos_) {
-    table.putFieldAt(n, "");  // a new record has no memo yet, also after a failed try
+    table.storeMemoBlock(table.fields[static_cast<size_t>(n) - 1], 0);  // a new record has no memo yet, also after a failed try
     memos.push_back({n, lines.get()});
   }
   try {
@@ -123,7 +124,11 @@ bool RecordForm::mergeIntoStored() {
       std::copy(stored.begin(), stored.end(), table.recordBuffer.begin());
       for (const FieldDescriptor& f : table.fields) {
         // An edited memo's field keeps the stored block, which the save replaces.
-        if (typed_[f.number] && pendingMemos_.count(f.number) == 0) copyField(mine, table.recordBuffer, f);
+        if (typed_[f.number] && pendingMemos_.count(f.number) == 0) {
+          copyField(mine, table.recordBuffer, f);
+          // Its null bit goes with it; the other fields' bits stay as stored.
+          setNullValue(f, table.recordBuffer.data(), isNullValue(f, mine.data()));
+        }
       }
       return true;
     };

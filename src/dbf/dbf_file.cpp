@@ -130,6 +130,12 @@ DbfFile::Refusal DbfFile::loadStructure() {
   if (transferred < static_cast<int64_t>(block.size()))
     return {kErrDamagedDbf, "the field descriptors run past the end of the file"};
   fieldCount = static_cast<uint16_t>(block.size() / kFieldDescriptorBytes);
+  const bool vfp = isVisualFoxPro(version);
+  // The descriptors end with 0x0D; what follows it (Visual FoxPro's container path, which FoxPro 2
+  // writers put there too) is no field.
+  uint16_t described = 0;
+  while (described < fieldCount && block[static_cast<size_t>(described) * kFieldDescriptorBytes] != 0x0D) ++described;
+  fieldCount = described;
   fields.clear();
   fields.reserve(fieldCount);
   int64_t offset = 1;  // byte 0 of a record is the deletion mark
@@ -144,15 +150,57 @@ DbfFile::Refusal DbfFile::loadStructure() {
     f.decimals = d[17];
     f.number = static_cast<uint16_t>(i + 1);
     f.offset = static_cast<uint16_t>(std::min<int64_t>(offset, UINT16_MAX));
+    f.flags = d[18];
+    f.autoNext = readLe32(d + 19);
+    f.autoStep = d[23];
+    f.visualFoxPro = vfp;
     offset += f.length;
     fields.push_back(std::move(f));
   }
   if (std::string why = fieldLengthDamage(offset - 1, recordSize); !why.empty())
     return {kErrDamagedDbf, why};
+  if (vfp) assignNullBits();
   recordCount = countRecords();
   recNo = 0;
   eof = bof = false;
   return {};
+}
+
+// The bits of _NullFlags, in field order: a nullable field takes one, a V or Q field one more for its
+// length (after its null bit). Bits past the flags field's bytes are not given.
+void DbfFile::assignNullBits() {
+  const FieldDescriptor* flagsField = nullptr;
+  for (const FieldDescriptor& f : fields)
+    if (f.type == '0' && f.isSystem()) flagsField = &f;
+  if (flagsField == nullptr || flagsField->length == 0) return;
+  const int bits = flagsField->length * 8;
+  const uint16_t at = flagsField->offset;
+  const uint8_t length = flagsField->length;
+  int next = 0;
+  for (FieldDescriptor& f : fields) {
+    if (f.isSystem()) continue;
+    if (f.nullable() && next < bits) f.nullBit = static_cast<int16_t>(next++);
+    if ((f.type == 'V' || f.type == 'Q') && next < bits) f.lengthBit = static_cast<int16_t>(next++);
+    f.nullFlagsOffset = at;
+    f.nullFlagsLength = length;
+  }
+}
+
+const char* versionName(uint8_t version) {
+  switch (version) {
+    case kDbfPlain: return "dBASE III, FoxPro or dBASE IV without memo";
+    case kDbfMemo3: return "dBASE III with memo";
+    case kDbfMemo4: return "dBASE IV with memo";
+    case kDbfFoxPro2Memo: return "FoxPro 2 with memo";
+    case kDbfFoxBase: return "FoxBASE";
+    case kDbfVisualFoxPro: return "Visual FoxPro";
+    case kDbfVisualFoxProAuto: return "Visual FoxPro with autoincrement";
+    case kDbfVisualFoxProVar: return "Visual FoxPro with varchar or varbinary";
+    case kDbfIvSqlTable: return "dBASE IV SQL table";
+    case kDbfIvSqlSystem: return "dBASE IV SQL system table";
+    case kDbfIvSqlTableMemo: return "dBASE IV SQL table with memo";
+    default: return "unknown";
+  }
 }
 
 DbfFile::~DbfFile() {

@@ -67,6 +67,22 @@ struct FieldDescriptor {
   uint8_t decimals = 0;
   uint16_t number = 0;   // 1-based
   uint16_t offset = 0;   // of the field's first byte in the record buffer (byte 0 is the deletion mark)
+  uint8_t flags = 0;     // descriptor byte 18: FoxPro's system, nullable, binary, autoincrement flags
+  uint32_t autoNext = 0; // the next autoincrement value (bytes 19-22) and its step (byte 23)
+  uint8_t autoStep = 0;
+  // Visual FoxPro: B is a double, memo fields hold 4-byte binary block numbers.
+  bool visualFoxPro = false;
+  // Bits of the table's _NullFlags field (-1: none): set when the field is null, and, for V and Q
+  // fields, set when the value is shorter than the field (its last byte then holds the length).
+  int16_t nullBit = -1;
+  int16_t lengthBit = -1;
+  uint16_t nullFlagsOffset = 0;  // where the table's _NullFlags field lies in the record (0: none)
+  uint8_t nullFlagsLength = 0;
+
+  bool isSystem() const { return (flags & 0x01) != 0; }
+  bool nullable() const { return (flags & 0x02) != 0; }
+  bool binary() const { return (flags & 0x04) != 0; }
+  bool autoIncrement() const { return (flags & 0x0C) == 0x0C; }
 };
 
 class DbfFile : public DataFile {
@@ -159,6 +175,7 @@ class DbfFile : public DataFile {
     std::string detail;
   };
   Refusal loadStructure();
+  void assignNullBits();
   void closeTable();  // the DbfFile close, used by close() and the destructor
 };
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "dbf/field_value.h"
+#include "platform/file_names.h"
 #include "util/text.h"
 
 namespace dbf {
@@ -21,8 +23,44 @@ bool leftAligned(char type) { return type == 'C' || type == 'D' || type == 'L'; 
 }  // namespace
 
 DbfTable::DbfTable(const std::string& name) : DbfFile(name) {
-  hasMemo = version == kDbfMemo3 || version == kDbfMemo4 || version == kDbfMemoFlag;
+  hasMemo = memoLayout() != 0;
   deleted = false;
+}
+
+uint8_t DbfTable::memoLayout() const {
+  switch (version) {
+    case kDbfMemo3:
+    case kDbfMemo4:
+      return version;
+    case kDbfIvSqlTableMemo:
+      return kDbfMemo4;
+    case kDbfFoxPro2Memo:
+      return kDbfFoxPro2Memo;
+    default:
+      break;
+  }
+  if (!isVisualFoxPro(version)) return 0;
+  // Visual FoxPro: the memo flag, or any memo field, means an .FPT file.
+  if (header[kTableFlagsByte] & kTableHasMemo) return kDbfFoxPro2Memo;
+  for (const FieldDescriptor& f : fields)
+    if (f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W') return kDbfFoxPro2Memo;
+  return 0;
+}
+
+int32_t DbfTable::memoBlockOf(const FieldDescriptor& field) const { return memoBlockNumber(fieldBytes(field)); }
+
+void DbfTable::storeMemoBlock(const FieldDescriptor& field, int32_t block) {
+  const std::string bytes = memoBlockBytes(block, field.length);
+  std::copy(bytes.begin(), bytes.end(), recordBuffer.begin() + field.offset);
+}
+
+std::string DbfTable::structuralIndexFile() const {
+  if ((header[kTableFlagsByte] & kTableHasCdx) == 0 || !usable()) return {};
+  for (const char* extension : {".CDX", ".MDX"}) {
+    std::string path = platform::companionFileName(fileName, extension);
+    if (platform::fileExists(path)) return path;
+  }
+  return {};
 }
 
 FieldDescriptor* DbfTable::fieldByName(const std::string& name) {
@@ -120,6 +158,13 @@ bool DbfTable::holdsBinary(const FieldDescriptor& field) const {
       return true;
     case 'B':  // a double in Visual FoxPro tables; in dBASE tables a memo block number as ten digits
       return field.length == 8;
+    case 'Q':  // varbinary
+      return true;
+    case 'M':  // Visual FoxPro's memo fields hold a 4-byte binary block number
+    case 'G':
+    case 'P':
+    case 'W':
+      return field.visualFoxPro && field.length == 4;
     default:
       return false;
   }

@@ -64,16 +64,23 @@ class DbfTable : public DbfFile {
   // record holds zeros there.
   bool holdsBinary(const FieldDescriptor& field) const;
 
-  // The layout of the table's memo file: 0x83 or 0x8B, or 0 when the table names none (no memo flag, or
-  // version 0xF5, which carries the flag but names no layout: its memo fields read as empty).
-  uint8_t memoLayout() const { return version == kDbfMemo3 || version == kDbfMemo4 ? version : 0; }
+  // The layout of the table's memo file: 0x83 or 0x8B (DBT), 0xF5 (FPT), or 0 when the table has none.
+  // FoxPro 2 and Visual FoxPro tables have an .FPT memo file (answered as kDbfFoxPro2Memo); dBASE IV's
+  // SQL table with memo the dBASE IV layout.
+  uint8_t memoLayout() const;
+  // The block number a memo field names, and storing one (binary in Visual FoxPro, else ten digits).
+  int32_t memoBlockOf(const FieldDescriptor& field) const;
+  void storeMemoBlock(const FieldDescriptor& field, int32_t block);
+  // Header byte 28 flags a structural index (.CDX or .MDX) and that file lies beside the table: its
+  // path, else the empty text.
+  std::string structuralIndexFile() const;
 
   // The stored bytes of a field of the buffered record, without a copy (for streaming readers).
   std::string_view fieldBytes(const FieldDescriptor& field) const {
     return {reinterpret_cast<const char*>(recordBuffer.data()) + field.offset, field.length};
   }
 
-  bool hasMemo = false;                // version 0x83, 0x8B or 0xF5
+  bool hasMemo = false;                // a memo layout is known (see memoLayout)
   FieldDescriptor* lastField = nullptr;  // the field most recently looked up; null after a failed name lookup
 
  protected:

@@ -41,16 +41,16 @@
 namespace dbf {
 
 bool IndexedTable::showDeleted = true;
-
-namespace {
-
-int32_t memoBlock(const std::string& stored) { return std::max(textToLong(trimRight(stored)), 0); }
-
-}  // namespace
+bool IndexedTable::editDespiteStructuralIndex = false;
 
 IndexedTable::IndexedTable(const std::string& name, MissingMemoFile ifMemoMissing) : DbfTable(name) {
-  if (usable() && hasMemo) memo_ = newDbtMemo(fileName, version, ifMemoMissing);  // null for 0xF5: no layout
+  if (usable() && hasMemo) memo_ = newDbtMemo(fileName, memoLayout(), ifMemoMissing);
   if (memo_) memo_->softReturns = !codePage.page->multiByte();
+  if (const std::string cdx = structuralIndexFile(); !cdx.empty() && !editDespiteStructuralIndex) {
+    const size_t slash = cdx.find_last_of('/');
+    viewOnlyReason_ = "View only: its structural index " + cdx.substr(slash == std::string::npos ? 0 : slash + 1) +
+                      " would not be kept current.";
+  }
   masterSlot_ = -1;
   master_ = nullptr;
   cacheOn_ = false;
@@ -91,7 +91,7 @@ void IndexedTable::disposeIndexes() {
 }
 
 bool IndexedTable::writable() const {
-  if (!usable() || readOnly) return false;
+  if (!usable() || readOnly || !viewOnlyReason_.empty()) return false;
   if (memo_ && (memo_->readOnly || memo_->fileMissing())) return false;
   for (const auto& index : indexes_) {
     if (index && index->readOnly) return false;
@@ -426,12 +426,12 @@ bool IndexedTable::writeUpdate(int32_t n, const std::vector<MemoText>& memos, co
       }
     } giveBack{memo_->lines, own};
     const std::string before = storedText(*field);
-    const int32_t old = memoBlock(before);
+    const int32_t old = memoBlockOf(*field);
     DbtMemo::Placement placed = memo_->placeMemo(old);
     if (memo_->writeFailed) return false;
     steps.memoFields.emplace_back(field, before);
     steps.memos.push_back(std::move(placed));
-    if (steps.memos.back().newBlock != old) storeText(*field, std::to_string(steps.memos.back().newBlock));
+    if (steps.memos.back().newBlock != old) storeMemoBlock(*field, steps.memos.back().newBlock);
   }
 
   steps.recordWritten = true;
@@ -493,7 +493,7 @@ void IndexedTable::readMemoOf(FieldDescriptor* field) {
     error(kErrWrongFieldType, kInfoReadMemo);
     return;
   }
-  if (memo_) memo_->loadMemo(memoBlock(storedText(*lastField)));
+  if (memo_) memo_->loadMemo(memoBlockOf(*lastField));
 }
 
 void IndexedTable::writeMemoField(const std::string& name) {
@@ -504,10 +504,10 @@ void IndexedTable::writeMemoField(const std::string& name) {
   }
   if (!mayWriteTable(kInfoWrite)) return;
   FieldDescriptor& field = *lastField;
-  int32_t old = memoBlock(storedText(field));
+  int32_t old = memoBlockOf(field);
   int32_t block = memo_->saveMemo(old);
   if (memo_->writeFailed) return;  // taken back: the field keeps naming the old memo
-  if (block != old) storeText(field, std::to_string(block));
+  if (block != old) storeMemoBlock(field, block);
 }
 
 bool IndexedTable::saveRecord(int32_t n, const std::vector<MemoText>& memos, const RecordMerge& merge) {

@@ -139,6 +139,12 @@ class IndexedTable : public DbfTable {
   TableIndex* indexAt(int slot) const;  // slot 1..64; null when free or out of range
   int openIndexCount() const;
   DbtMemo* memo() const { return memo_.get(); }
+  // Why the table is open for viewing only although its files could be written: its header flags a
+  // structural index (.CDX, .MDX) lying beside it, which this program would not keep current, so the
+  // application that uses the index would miss the changes. Empty when it is not.
+  const std::string& viewOnlyReason() const { return viewOnlyReason_; }
+  // Set by the command line's --edit-with-structural-index: such tables are edited all the same.
+  static bool editDespiteStructuralIndex;
   // The memo file was missing and the table was opened with its memos reading as empty.
   bool memoFileMissing() const { return memo_ && memo_->fileMissing(); }
   // Records, memos and keys may be written: no file of the table is read-only or missing.
@@ -165,6 +171,7 @@ class IndexedTable : public DbfTable {
 
  private:
   std::unique_ptr<DbtMemo> memo_;
+  std::string viewOnlyReason_;
   std::array<std::unique_ptr<TableIndex>, kMaxOpenIndexes + 1> indexes_;  // slot 0 unused
   TableIndex* master_ = nullptr;
   int masterSlot_ = -1;

@@ -39,6 +39,7 @@
 #include "base/runtime_error.h"
 #include "memo/dbase3_memo.h"
 #include "memo/dbase4_memo.h"
+#include "memo/fpt_memo.h"
 #include "memo/memo_wrap.h"
 #include "platform/file_names.h"
 #include "platform/heap.h"
@@ -55,7 +56,10 @@ inline bool isOrdinary(uint8_t c, bool softReturns) {
 }  // namespace
 
 DbtMemo::DbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing)
-    : DataFile(platform::companionFileName(tableFile, ".DBT"), platform::kOpenReadWriteDenyNone) {
+    : DbtMemo(tableFile, version, ifMissing, ".DBT") {}
+
+DbtMemo::DbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing, const char* extension)
+    : DataFile(platform::companionFileName(tableFile, extension), platform::kOpenReadWriteDenyNone) {
   memoVersion = version;
   lineWidth = kDefaultLineWidth;
   setBlockSize(kBlockSize);
@@ -460,7 +464,7 @@ int32_t DbtMemo::writeLines(int32_t block) {
   int64_t n = 0;  // the bytes written: every line's text, and CR LF after each paragraph
   for (int i = 0; i < lineCount(); ++i) {
     n += static_cast<int64_t>(lines->at(i)->text.size());
-    if (endsParagraph(i)) n += 2;
+    if (endsParagraph(i) && (finalLineEnd_ || i + 1 < lineCount())) n += 2;
   }
   if (lineCount() == 0) return 0;
 
@@ -471,7 +475,8 @@ int32_t DbtMemo::writeLines(int32_t block) {
   for (int i = 0; i < lineCount(); ++i) {
     const StringItem* item = lines->at(i);
     emitBytes(reinterpret_cast<const uint8_t*>(item->text.data()), item->text.size());
-    if (endsParagraph(i)) emitBytes(kLineEnd, 2);  // the last line ends the memo's last paragraph
+    // The last line ends the memo's last paragraph (where the layout ends a memo with a line end).
+    if (endsParagraph(i) && (finalLineEnd_ || i + 1 < lineCount())) emitBytes(kLineEnd, 2);
   }
   if (bufferPos_ == blockSize) {
     writeMemoBlock(writeBlockNo_++, buffer_.data());
@@ -490,6 +495,7 @@ int32_t DbtMemo::writeLines(int32_t block) {
 std::unique_ptr<DbtMemo> newDbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing) {
   if (version == 0x83) return std::make_unique<Dbase3Memo>(tableFile, ifMissing);
   if (version == 0x8B) return std::make_unique<Dbase4Memo>(tableFile, ifMissing);
+  if (version == 0xF5) return std::make_unique<FptMemo>(tableFile, ifMissing);
   return nullptr;
 }
 

@@ -86,6 +86,8 @@ class DbtMemo : public DataFile {
   // ".DBT" added) with deny-none sharing; the file is opened by openMemo. A missing file is reported as
   // (2, 6101), or, with kReadAsEmpty, leaves the object reading every memo as empty.
   DbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing = MissingMemoFile::kReport);
+  // The same for a memo file with another extension (".FPT").
+  DbtMemo(const std::string& tableFile, uint8_t version, MissingMemoFile ifMissing, const char* extension);
   ~DbtMemo() override;
 
   void close() override;  // releases every line, closes the file; the state becomes closed
@@ -142,6 +144,8 @@ class DbtMemo : public DataFile {
   // (else its blocks stay unused). Reports nothing: it runs while a failure unwinds.
   void takeBackPlacement(const Placement& placement);
 
+  // A save ends the memo's last paragraph with a line end (dBASE); FoxPro's memos end with their text.
+  bool endsWithLineEnd() const { return finalLineEnd_; }
   // The file was missing and the object reads every memo as empty.
   bool fileMissing() const { return memoState == kMemoFileMissing && missingReadsEmpty_; }
 
@@ -162,6 +166,10 @@ class DbtMemo : public DataFile {
  protected:
   // The block size the file's header gives; called by openMemo with the file open.
   virtual int headerBlockSize() { return kBlockSize; }
+  // The next free block as header bytes 0-3 hold it.
+  virtual uint32_t storedNextFree(const uint8_t* header) const { return get32(header); }
+  // A save ends the memo's last paragraph with CR LF (false: the text ends where the last line does).
+  bool finalLineEnd_ = true;
   void setBlockSize(int size);
 
   // The working buffer: the first blockSize bytes hold the block being read or written, the rest is
@@ -246,8 +254,8 @@ class DbtMemo : public DataFile {
   int pendingCount_ = 0;
 };
 
-// The memo object for a table's version byte: 0x83 gives the dBASE III layout, 0x8B the dBASE IV one;
-// any other byte names no memo layout and answers null. `tableFile` as for the constructor.
+// The memo object for a table's memo layout (DbfTable::memoLayout): 0x83 gives the dBASE III layout,
+// 0x8B the dBASE IV one, 0xF5 FoxPro's .FPT file; any other byte names no memo layout and answers null. `tableFile` as for the constructor.
 std::unique_ptr<DbtMemo> newDbtMemo(const std::string& tableFile, uint8_t version,
                                     MissingMemoFile ifMissing = MissingMemoFile::kReport);
 

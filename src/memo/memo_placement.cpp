@@ -7,7 +7,7 @@
 // every save (first fit takes the run the previous save freed), and the file needs room for the old and
 // the new text at once while the record is written.
 //
-// dBASE III (no free list): a memo that still fits its blocks is written over in place, as a plain save
+// dBASE III and FoxPro (no free list): a memo that still fits its blocks is written over in place, as a plain save
 // does, and the bytes it overwrote are kept; when the record's write fails they are written back (the
 // record, whose lock the update holds, is the only one that names those blocks). Moving the memo instead
 // would leave its old blocks unused for ever, on every save: the file would only grow. A memo that does
@@ -80,7 +80,7 @@ void DbtMemo::takeBackPlacement(const Placement& placement) {
     uint8_t next[4] = {};
     size_t got = 0;
     const auto expected = static_cast<uint32_t>(placement.newBlock + placement.blocks);
-    if (file_.readAt(0, next, 4, got) == 0 && got == 4 && get32(next) == expected) restoreImage(placement.image);
+    if (file_.readAt(0, next, 4, got) == 0 && got == 4 && storedNextFree(next) == expected) restoreImage(placement.image);
   } catch (...) {
     // Nothing more can be done: the new blocks stay unused.
   }

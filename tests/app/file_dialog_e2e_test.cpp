@@ -115,7 +115,8 @@ TEST_F(FileDialogTest, CommandLineOptions) {
     std::string out, err;  // texts each must contain ("" for nothing at all)
   };
   const Case kCases[] = {
-      {"--help", 0, "Usage: dbfedit [--codepage NAME] [TABLE [INDEX...]]", ""},
+      {"--help", 0, "Usage: dbfedit [--codepage NAME] [--edit-with-structural-index] [TABLE [INDEX...]]", ""},
+      {"--edit-with-structural-index CUSTOMER nosuch.ndx", 2, "", "Runtime error 2"},
       {"--version", 0, "dbfedit ", ""},
       {"--colour", 64, "", "dbfedit: unknown option --colour"},
       {"CUSTOMER CUSTNAME CUSTBAL nosuch.ndx", 2, "", "Runtime error 2"},  // any index of several

@@ -110,7 +110,7 @@ TEST_F(FormTest, AMemoThatCannotBeSavedIsOnlyViewed) {
     bool editable;
   };
   const Case kCases[] = {
-      {"a table without a memo file (0xF5)", 0xF5, true},
+      {"a table without a memo file (0x03)", 0x03, true},
       {"a form that only shows the record", 0x83, false},
   };
   for (const Case& c : kCases) {

@@ -143,7 +143,7 @@ TEST_F(DbfFileTest, MissingFileAndRejectedVersion) {
     EXPECT_EQ(e.info(), 1204);
   }
   dbf::writer::TableOptions options;
-  options.version = 0x30;
+  options.version = 0x04;  // no version known
   std::string name = dbftest::makeTable(dir, "FOX", kFields, people(1), options);
   try {
     DbfFile t(name);

@@ -199,7 +199,11 @@ TEST_F(DbfTableTest, MemoLayoutByVersion) {
     bool hasMemo;
     uint8_t layout;
   };
-  const Case cases[] = {{0x03, false, 0}, {0x83, true, 0x83}, {0x8B, true, 0x8B}, {0xF5, true, 0}};
+  // FoxPro 2 and Visual FoxPro (a memo field is enough) have .FPT files; dBASE IV's SQL table with memo
+  // the dBASE IV layout; FoxBASE and the other SQL variants none.
+  const Case cases[] = {{0x03, false, 0},    {0x83, true, 0x83},   {0x8B, true, 0x8B}, {0xF5, true, 0xF5},
+                        {0x30, true, 0xF5},  {0x31, true, 0xF5},   {0xCB, true, 0x8B}, {0xFB, false, 0},
+                        {0x43, false, 0},    {0x63, false, 0}};
   for (const Case& c : cases) {
     dbf::writer::TableOptions options;
     options.version = c.version;

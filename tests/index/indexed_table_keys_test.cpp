@@ -287,9 +287,9 @@ TEST_F(MemoFieldTest, FieldsThatAreNoMemoFieldsAreRefused) {
 }
 
 TEST_F(MemoFieldTest, ATableWithoutMemoLayoutHasNoMemoObjectToTouch) {
-  RecordingTable table(writeTable(0xF5));
+  RecordingTable table(writeTable(0x03));  // a memo field, but a version without memo file
   table.open();
-  EXPECT_TRUE(table.hasMemo);
+  EXPECT_FALSE(table.hasMemo);
   EXPECT_EQ(table.memo(), nullptr);
   table.goTo(1);
   table.readMemoField("NOTES");  // reads as empty: nothing to load into

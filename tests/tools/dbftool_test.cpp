@@ -126,25 +126,24 @@ TEST(Dbftool, CsvQuotesAndConvertsText) {
             "recno,deleted,NAME,N\r\n1,,\"a,b\",1\r\n2,,\"say \"\"hi\"\"\",2\r\n3,*,  Gr\xC3\xBC\xC3\x9F,*\r\n");
 }
 
-// Version 0xF5 carries the memo flag but names no memo file layout: its memo fields read as empty, and
-// no memo file is looked for.
-TEST(Dbftool, MemoFieldsOfAMemoFlagTableReadEmpty) {
+// FoxBASE (0xFB) names no memo file layout: its memo fields read as empty, and no memo file is looked for.
+TEST(Dbftool, MemoFieldsOfATableWithoutMemoLayoutReadEmpty) {
   dbftest::TempDir dir;
   dbf::writer::TableOptions options;
-  options.version = 0xF5;
-  dbf::writer::writeDbfFile(dir.file("F5.DBF"), {{"ID", 'N', 2}, {"NOTES", 'M', 10}}, {{{"1", "3"}}}, options);
-  ToolRun run = dbftool(dir, "dump '" + dir.file("F5") + "' --csv");
+  options.version = 0xFB;
+  dbf::writer::writeDbfFile(dir.file("FB.DBF"), {{"ID", 'N', 2}, {"NOTES", 'M', 10}}, {{{"1", "3"}}}, options);
+  ToolRun run = dbftool(dir, "dump '" + dir.file("FB") + "' --csv");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "recno,deleted,ID,NOTES\r\n1,,1,\r\n");
-  ToolRun info = dbftool(dir, "info '" + dir.file("F5") + "'");
-  EXPECT_NE(info.out.find("0xF5 (memo flag, no memo file layout)"), std::string::npos) << info.out;
+  ToolRun info = dbftool(dir, "info '" + dir.file("FB") + "'");
+  EXPECT_NE(info.out.find("0xFB (FoxBASE)"), std::string::npos) << info.out;
 }
 
 TEST(Dbftool, EngineErrorsEndTheToolWithTheirCode) {
   dbftest::TempDir dir;
   std::string sound = dbf::writer::tableImage({{"A", 'C', 3}}, {{{"x"}}});
   std::string badVersion = sound, damaged = sound;
-  badVersion[0] = 0x30;
+  badVersion[0] = 0x04;
   damaged[8] = 20;  // header size 20
   std::ofstream(dir.file("V.DBF"), std::ios::binary) << badVersion;
   std::ofstream(dir.file("D.DBF"), std::ios::binary) << damaged;

@@ -1,7 +1,9 @@
 // dbftool dump TABLE [--csv | --sql] [--raw] [--codepage NAME] (--sql: see sql_dump.cpp): every record in record-number order with its
 // number, its deleted mark and each field's value as stored: character fields without the blanks that
 // pad them on the right (leading blanks are data), numbers, dates and logicals without the blanks around
-// them, memo fields as the memo's text.
+// them, memo fields as the memo's text. FoxPro's binary types are decoded (dbf/field_value.h: integers,
+// decimals, ISO date-times, binary values in hexadecimal), a null value is ".NULL.", and the OLE,
+// picture and blob memos (G, P, W) show "(binary memo)" when they name one.
 //
 // Text (field names, values, memo texts) is written as UTF-8, decoded through the table's code page
 // (dbf/table_code_page.h: --codepage, a .cpg file, byte 29, else 437); --raw writes the stored bytes
@@ -29,6 +31,7 @@
 #include "dbftool/read_ahead_table.h"
 #include "dbftool/sql_dump.h"
 #include "dbftool/table_text.h"
+#include "dbf/field_value.h"
 #include "platform/standard_streams.h"
 
 namespace dbftool {
@@ -97,7 +100,7 @@ class Dumper {
       *p++ = ',';
       if (table_.deleted) *p++ = '*';
       for (const dbf::FieldDescriptor& f : table_.fields) {
-        if (f.type == 'M') {  // a memo may be any length: room asked for it alone
+        if (ownRoom(f)) {  // a memo may be any length, a decoded value longer than its field: room asked for it alone
           out_.advance(p);
           std::string_view memo = value(f);
           p = out_.room(1 + csvFieldBound(memo.size()) + bound);
@@ -150,12 +153,24 @@ class Dumper {
   int64_t partialMemos() const { return memos_.partialMemos(); }
 
  private:
+  static bool ownRoom(const dbf::FieldDescriptor& f) {
+    return f.type == 'M' || dbf::isTypedField(f) || dbf::isBinaryMemoField(f) || f.nullBit >= 0;
+  }
+
   std::string_view value(const dbf::FieldDescriptor& f) {
     std::string_view stored = table_.fieldBytes(f);
+    if (dbf::isNullValue(f, table_.recordBuffer.data())) return dbf::kNullText;
+    if (dbf::isTypedField(f)) {
+      memo_ = dbf::typedValueText(f, table_.recordBuffer.data());
+      return memo_;
+    }
+    if (dbf::isBinaryMemoField(f)) return dbf::memoBlockNumber(stored) > 0 ? kBinaryMemo : std::string_view();
     if (f.type != 'M') return storedValue(f, stored);
     memo_ = memos_.text(stored);
     return memo_;
   }
+
+  static constexpr std::string_view kBinaryMemo = "(binary memo)";
 
   ReadAheadTable& table_;
   MemoText memos_;

@@ -2,7 +2,8 @@
 // taken from the file size; when header bytes 4-7 say otherwise that is shown beside it. The code page
 // is the one the table's text is read in, with where it came from (--codepage, a .cpg file, byte 29, or
 // the default); field names are decoded through it. On a terminal, control characters in the names are
-// shown as escapes.
+// shown as escapes. The version is named ("Visual FoxPro", "FoxPro 2 with memo", ...), with the
+// table flags of header byte 28 and each field's FoxPro flags (system, null, binary, autoincrement).
 #include <cstdio>
 
 #include "dbf/dbf_table.h"
@@ -19,13 +20,30 @@ namespace {
 std::string versionText(uint8_t version) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", version);
-  switch (version) {
-    case dbf::kDbfPlain: return std::string(hex) + " (no memo file)";
-    case dbf::kDbfMemo3: return std::string(hex) + " (memo file, dBASE III layout)";
-    case dbf::kDbfMemo4: return std::string(hex) + " (memo file, dBASE IV layout)";
-    case dbf::kDbfMemoFlag: return std::string(hex) + " (memo flag, no memo file layout)";
-    default: return hex;
-  }
+  return std::string(hex) + " (" + dbf::versionName(version) + ")";
+}
+
+std::string tableFlagsText(uint8_t flags) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", flags);
+  std::string text = hex;
+  std::string names;
+  auto add = [&names](const char* name) { names += (names.empty() ? "" : ", ") + std::string(name); };
+  if (flags & dbf::kTableHasCdx) add("structural index");
+  if (flags & dbf::kTableHasMemo) add("memo file");
+  if (flags & dbf::kTableInDatabase) add("database container");
+  return names.empty() ? text : text + " (" + names + ")";
+}
+
+std::string fieldFlagsText(const dbf::FieldDescriptor& f) {
+  std::string names;
+  auto add = [&names](const std::string& name) { names += (names.empty() ? "" : " ") + name; };
+  if (f.isSystem()) add("system");
+  if (f.nullable()) add("null");
+  if (f.binary() && !f.autoIncrement()) add("binary");  // the autoincrement flag holds the binary bit
+  if (f.autoIncrement())
+    add("autoincrement(next " + std::to_string(f.autoNext) + ", step " + std::to_string(f.autoStep) + ")");
+  return names;
 }
 
 std::string padTo(std::string text, size_t width) {
@@ -76,6 +94,7 @@ int runInfo(const std::vector<std::string>& arguments, Output& out) {
   out << "Version      " << versionText(table.version) << '\n';
   out << "Code page    " << codePageText(table.codePage) << '\n';
   out << "Last update  " << date << '\n';
+  out << "Flags        " << tableFlagsText(table.header[dbf::kTableFlagsByte]) << '\n';
   out << "Records      " << static_cast<long long>(records);
   if (headerCount != static_cast<uint32_t>(records))
     out << " (the header says " << static_cast<long long>(headerCount) << ")";
@@ -83,14 +102,17 @@ int runInfo(const std::vector<std::string>& arguments, Output& out) {
   out << "Header size  " << static_cast<long long>(table.headerSize) << " bytes\n";
   out << "Record size  " << static_cast<long long>(table.recordSize) << " bytes\n";
   out << "Fields       " << static_cast<long long>(table.fieldCount) << "\n\n";
-  out << "    #  Name        Type  Length  Decimals\n";
+  out << "    #  Name        Type  Length  Decimals  Flags\n";
   for (int n = 1; n <= table.fieldCount; ++n) {
     std::string name = table.fieldName(n);
     size_t width = table.codePage.page->decode(name).size();
     out << rightAligned(n, 5) << "  " << shown(name) << std::string(width < 10 ? 10 - width : 0, ' ') << "  ";
     char type = table.fieldType(n);
     out << padTo(std::string(1, type >= 32 && type < 127 ? type : '?'), 4);
-    out << rightAligned(table.fieldLen(n), 8) << rightAligned(table.fieldDec(n), 10) << '\n';
+    out << rightAligned(table.fieldLen(n), 8) << rightAligned(table.fieldDec(n), 10);
+    const std::string flags = fieldFlagsText(table.fields[static_cast<size_t>(n) - 1]);
+    if (!flags.empty()) out << "  " << flags;
+    out << '\n';
   }
   table.close();
   return 0;

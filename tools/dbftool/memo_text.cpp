@@ -1,6 +1,7 @@
 #include "dbftool/memo_text.h"
 
 #include "dbftool/command.h"
+#include "dbf/field_value.h"
 #include "util/text.h"
 
 namespace dbftool {
@@ -15,7 +16,7 @@ MemoText::MemoText(const std::string& tableFile, uint8_t memoLayout, bool softRe
 
 std::string MemoText::text(std::string_view storedField) {
   if (!memo_) return {};
-  int32_t block = dbf::textToLong(dbf::trimRight(std::string(storedField)));
+  int32_t block = dbf::memoBlockNumber(storedField);
   if (block <= 0) return {};
   if (!opened_) {
     memo_->openMemo();
@@ -28,6 +29,8 @@ std::string MemoText::text(std::string_view storedField) {
     result += memo_->getLine(i);
     if (memo_->lastTag != dbf::kSoftReturn) result += '\n';
   }
+  // FoxPro's memos end with their text, not with a line end.
+  if (!memo_->endsWithLineEnd() && !result.empty() && result.back() == '\n') result.pop_back();
   return result;
 }
 

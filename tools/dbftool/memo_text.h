@@ -6,9 +6,9 @@
 // included); a soft return another program stored (8D 0A) comes out as the space it stands for (nothing
 // after a space or hyphen), and a 0x8D without a line feed after it is the character it is.
 //
-// The memo file (the table's companion ".DBT") is bound at construction and opened at the first memo
+// The memo file (the table's companion ".DBT", or ".FPT" for FoxPro) is bound at construction and opened at the first memo
 // read. A missing memo file is no error here: every memo reads as empty and fileMissing() says so. A
-// table whose version byte names no memo layout (0x03, 0xF5) has no memo file: its memo fields read as
+// table whose version byte names no memo layout (0x03, 0xFB) has no memo file: its memo fields read as
 // empty. A memo larger than the memory budget reads as the part that fits; partialMemos() counts them.
 #pragma once
 
