@@ -7,6 +7,7 @@
 #include "app/main_program.h"
 #include "dbf/field_value.h"
 #include "form_fixture.h"
+#include "platform/utf8.h"
 
 namespace dbf {
 namespace {
@@ -123,10 +124,11 @@ TEST_F(FoxProFormTest, BrowseRowsShowTheValues) {
   BrowseRows rows(5, 200);
   rows.loadRows(dbf::kMoveFirst);
   ASSERT_EQ(rows.rowCount(), 3);
-  const std::string row = rows.rowText(3, 1);
+  const std::string row = platform::toUtf8(rows.rowText(3, 1));
   for (const char* value : {".NULL.", "2147483646", "92233720368.5477", "1e-07", "1970-01-01T00:00:00", "---MEMO---"})
     EXPECT_NE(row.find(value), std::string::npos) << value << " in " << row;
-  EXPECT_NE(rows.rowText(1, 1).find("2021-03-04T05:06:07.250"), std::string::npos) << rows.rowText(1, 1);
+  const std::string first = platform::toUtf8(rows.rowText(1, 1));
+  EXPECT_NE(first.find("2021-03-04T05:06:07.250"), std::string::npos) << first;
 }
 
 }  // namespace
