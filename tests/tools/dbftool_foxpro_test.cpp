@@ -75,7 +75,7 @@ TEST(DbftoolFoxPro, InfoNamesTheVersionAndTheFlags) {
       {"VFP",
        {"Version      0x30 (Visual FoxPro)\n", "    1  NAME        C         10         0  null\n",
         "   10  _NULLFLAGS  0          2         0  system binary\n", "Fields       10\n"}},
-      {"FP2", {"Version      0xF5 (FoxPro 2 with memo)\n", "Fields       4\n"}},
+      {"FP2", {"Version      0xF5 (FoxPro 2 with memo)\n", "Fields       4\n", "Last update  2026-12-17\n"}},  // year byte 26
       {"AUTO",
        {"Version      0x31 (Visual FoxPro with autoincrement)\n",
         "    1  ID          +          4         0  autoincrement(next 4, step 1)\n"}},

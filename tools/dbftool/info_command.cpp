@@ -86,9 +86,11 @@ int runInfo(const std::vector<std::string>& arguments, Output& out) {
   table.open();
   int32_t records = table.countRecords();
   uint32_t headerCount = dbf::readLe32(&table.header[4]);
+  // Byte 1 is the year less 1900 as dBASE writes it (126 for 2026); FoxPro writes the last two digits
+  // (26), which are read as this century below 80, as other readers do.
   char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + table.header[1], table.header[2],
-                table.header[3]);
+  const int year = table.header[1] < 80 ? 2000 + table.header[1] : 1900 + table.header[1];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, table.header[2], table.header[3]);
 
   out << "Table        " << (terminal ? fileNames.visible(table.fileName) : table.fileName) << '\n';
   out << "Version      " << versionText(table.version) << '\n';
