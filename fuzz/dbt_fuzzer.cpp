@@ -20,6 +20,7 @@
 #include "memo/dbase4_memo.h"
 #include "memo/wrapped_lines.h"
 #include "platform/dos_file.h"
+#include "fuzz_files.h"
 
 namespace {
 
@@ -37,26 +38,6 @@ const std::string& scratchTable() {
     return (dir / "F").string();
   }();
   return table;
-}
-
-void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
-  platform::DosFile file;
-  if (file.create(path, platform::kOpenReadWriteCompat) != 0) std::abort();
-  size_t put = 0;
-  if (size > 0 && (file.writeAt(0, data, size, put) != 0 || put != size)) std::abort();
-  file.close();
-}
-
-std::string readWhole(const std::string& path) {
-  platform::DosFile file;
-  if (file.open(path, platform::kOpenReadWriteDenyNone) != 0) std::abort();
-  uint64_t size = 0;
-  file.size(size);
-  std::string bytes(size, '\0');
-  size_t got = 0;
-  file.readAt(0, bytes.data(), bytes.size(), got);
-  file.close();
-  return bytes;
 }
 
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }

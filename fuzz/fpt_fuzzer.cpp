@@ -20,6 +20,7 @@
 #include "memo/fpt_memo.h"
 #include "platform/dos_file.h"
 #include "util/dates.h"
+#include "fuzz_files.h"
 
 namespace {
 
@@ -32,26 +33,6 @@ const std::string& scratch() {
     return (dir / "F").string();
   }();
   return base;
-}
-
-void writeWhole(const std::string& path, const uint8_t* data, size_t size) {
-  platform::DosFile file;
-  if (file.create(path, platform::kOpenReadWriteCompat) != 0) std::abort();
-  size_t put = 0;
-  if (size > 0 && (file.writeAt(0, data, size, put) != 0 || put != size)) std::abort();
-  file.close();
-}
-
-std::string readWhole(const std::string& path) {
-  platform::DosFile file;
-  if (file.open(path, platform::kOpenReadWriteDenyNone) != 0) std::abort();
-  uint64_t size = 0;
-  file.size(size);
-  std::string bytes(size, '\0');
-  size_t got = 0;
-  file.readAt(0, bytes.data(), bytes.size(), got);
-  file.close();
-  return bytes;
 }
 
 void expectDamageError(const dbf::RuntimeError& e) {

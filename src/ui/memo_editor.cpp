@@ -4,6 +4,7 @@
 
 #include "memo/dbt_memo.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "ui/help_screen.h"
 #include "ui/screen.h"
 #include "ui/table_text.h"
@@ -250,13 +251,10 @@ void MemoViewer::showHelpScreen() {
 }
 
 void MemoViewer::writeAt(int column, int row, const std::string& text) {
-  const int width = platform::screenColumns(), height = platform::screenLines();
-  if (column < 1 || row < 1 || column > width || row > height) return;
-  int room = width - column + 1;
-  if (row == height) room -= 1;
-  if (room <= 0) return;
-  platform::moveCursor(column, row);
-  platform::writeText(std::string_view(text).substr(0, static_cast<size_t>(room)));
+  std::u32string characters(text.size(), U' ');
+  std::transform(text.begin(), text.end(), characters.begin(),
+                 [](char c) { return platform::cp437ToUnicode(static_cast<uint8_t>(c)); });
+  writeAt(column, row, characters);
 }
 
 void MemoViewer::writeAt(int column, int row, const std::u32string& text) {
