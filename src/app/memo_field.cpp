@@ -8,7 +8,8 @@
 //
 // A memo is only viewed when the form shows the record without editing it, when the table cannot be
 // written, when it has no memo file it can use (a table of version 0xF5, say), and when the memo was too
-// large to load whole: no edit is offered that could not be saved.
+// large to load whole: no edit is offered that could not be saved. The memo is loaded, shown and typed
+// in the table's code page, whatever bytes its characters take.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -74,11 +75,6 @@ std::string RecordForm::memoMarker(int n) const {
 void RecordForm::editMemoField(int n) {
   const CodePage* page = areas::currentTable().codePage.page;
   bool canEdit = memoWritable();
-  if (canEdit && page->multiByte()) {
-    // The memo editor types one byte per character: a memo in these pages is shown, not edited.
-    canEdit = false;
-    showStatusMessage(std::string("Memos in code page ") + page->name() + " are shown, not edited.");
-  }
   std::string answer = "N";
   for (;;) {
     inputPrefix_ = canEdit ? "  Edit ? " : "  View ? ";
@@ -98,7 +94,10 @@ void RecordForm::editMemoField(int n) {
   if (auto kept = pendingMemos_.find(n); kept != pendingMemos_.end()) {
     lines = kept->second.get();
   } else {
-    if (memo != nullptr) memo->setLineWidth(memoWrapWidth(platform::screenColumns()));
+    if (memo != nullptr) {
+      memo->setLineWidth(memoWrapWidth(platform::screenColumns()));
+      memo->codePage = page;
+    }
     areas::readMemoAt(n);
     if (memo != nullptr && memo->lines != nullptr) {
       if (memo->truncated) {
@@ -124,13 +123,11 @@ void RecordForm::editMemoField(int n) {
     useNormalColours();
     platform::clearWindow();
     if (!canEdit) {
-      MemoViewer viewer(*lines, kFollowWindow);
-      viewer.page = page;
+      MemoViewer viewer(*lines, kFollowWindow, page);
       viewer.run();
       break;
     }
-    MemoEditor memoEditor(*lines, kFollowWindow);
-    memoEditor.page = page;
+    MemoEditor memoEditor(*lines, kFollowWindow, page);
     const bool finished = memoEditor.run();
     modified = modified || memoEditor.modified;
     if (finished || !modified) {

@@ -16,8 +16,9 @@
 // take several bytes (UTF-8, the double-byte pages; softReturns false) 8D is a byte of a character and
 // never a line end.
 //
-// Loading cuts each paragraph into lines by the wrap rule of memo_wrap.h, at `lineWidth`, the rule the
-// memo editor keeps, so a saved text loads as the lines the editor showed. A paragraph may be any length:
+// Loading cuts each paragraph into lines by the wrap rule of memo_wrap.h, at `lineWidth` and in the
+// text's `codePage` (its characters' screen columns), the rule the memo editor keeps, so a saved text
+// loads as the lines the editor showed. A paragraph may be any length:
 // it is cut into lines as it is read, holding no more of it than the next line needs. Loading stops at a
 // 0x1A byte, at the length a dBASE IV memo gives, or at the end of the file, whichever comes first; what
 // was read up to there is the memo. It also stops when the lines would take more than the memory budget;
@@ -229,23 +230,24 @@ namespace {
 
 // Cuts the paragraphs of a memo being read into lines as their text comes in, by the wrap rule of
 // memo_wrap.h. It holds only the part of a paragraph not yet cut into lines: a line is cut as soon as
-// w + 2 characters follow its start, which settles where it ends whatever comes after them.
+// the wrap's reach (w + 2 characters) follows its start, which settles where it ends whatever comes after.
 // `sink(tag, text)` takes each line and answers false to end the load.
 template <class Sink>
 class ParagraphCutter {
  public:
-  ParagraphCutter(int width, Sink sink) : width_(static_cast<size_t>(width)), sink_(sink) {
-    tail_.reserve(2 * width_ + 8);
+  ParagraphCutter(int width, const CodePage* page, Sink sink)
+      : width_(width), page_(page), reach_(wrapReach(width, page)), sink_(sink) {
+    tail_.reserve(2 * reach_ + 8);
   }
 
-  // Characters that may be added before the next line is due to be cut (at least 1).
-  size_t room() const { return width_ + 2 - tail_.size(); }
+  // Bytes that may be added before the next line is due to be cut (at least 1).
+  size_t room() const { return reach_ - tail_.size(); }
 
   void add(const char* text, size_t count) {
     if (count == 0) return;
     tail_.append(text, count);
     last_ = static_cast<uint8_t>(text[count - 1]);
-    while (tail_.size() >= width_ + 2 && !stopped_) cutLine(false);
+    while (tail_.size() >= reach_ && !stopped_) cutLine(false);
   }
   void add(uint8_t c) {
     const char ch = static_cast<char>(c);
@@ -274,14 +276,16 @@ class ParagraphCutter {
  private:
   // Cuts off the next line; answers whether it was the paragraph's last (only once the paragraph ended).
   bool cutLine(bool paragraphEnded) {
-    const size_t end = wrapLineEnd(tail_, 0, static_cast<int>(width_));
+    const size_t end = wrapLineEnd(tail_, 0, width_, page_);
     const bool last = paragraphEnded && end >= tail_.size();
     stopped_ = !sink_(last ? kHardReturn : kSoftReturn, tail_.substr(0, end));
     tail_.erase(0, end);
     return last;
   }
 
-  size_t width_;
+  int width_;
+  const CodePage* page_;
+  size_t reach_;
   Sink sink_;
   std::string tail_;  // the paragraph's text from the start of its next line
   int last_ = -1;     // the paragraph's last character so far; -1 while it is empty
@@ -302,7 +306,7 @@ void DbtMemo::loadMemo(int32_t block) {
   bufferValid_ = reader.read(block, buffer_.data());
   if (!beginRead()) return;
 
-  ParagraphCutter cutter(lineWidth, [this](uint8_t tag, const std::string& text) { return appendLine(tag, text); });
+  ParagraphCutter cutter(lineWidth, codePage, [this](uint8_t tag, const std::string& text) { return appendLine(tag, text); });
   bool afterCarriageReturn = false;  // the byte before was a CR, whose line feed may follow
   bool softReturnMark = false;       // the byte before was 0x8D: a soft return when a line feed follows
   // A 0x8D that turned out to be no soft return is the character (code page 437 "ì").

@@ -2,7 +2,7 @@
 //
 // The memo field of a record holds only the number of the block where its memo starts; the text lives
 // here. DbtMemo loads one memo at a time into `lines` (its paragraphs word-wrapped at `lineWidth` by the
-// rule of memo_wrap.h), which the memo editor edits in place, and writes the list back as a memo,
+// rule of memo_wrap.h, in the screen columns of the text's characters), which the memo editor edits in place, and writes the list back as a memo,
 // choosing where it goes in the file. In the list a line's tag says how it ends: kHardReturn ends a
 // paragraph, kSoftReturn is a break made by wrapping; the file holds only the paragraphs, each ended by
 // CR LF, so saving and loading again gives back the same lines.
@@ -52,6 +52,8 @@
 #include "base/data_file.h"
 
 namespace dbf {
+
+class CodePage;
 
 enum MemoInfo : int {
   kInfoMemoMissing = 6101,
@@ -162,6 +164,9 @@ class DbtMemo : public DataFile {
   // 8D 0A marks a soft return (dBASE's wrapping mark). False for text whose characters take several
   // bytes (UTF-8, double-byte pages), where 8D is part of a character: soft lines are then saved unmarked.
   bool softReturns = true;
+  // The code page of the text (not owned; pages live as long as the process): loading wraps by its
+  // characters' screen columns. Null: a byte is a character and a column.
+  const CodePage* codePage = nullptr;
 
  protected:
   // The block size the file's header gives; called by openMemo with the file open.

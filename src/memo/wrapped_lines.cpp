@@ -5,6 +5,7 @@
 
 #include "memo/dbt_memo.h"
 #include "memo/memo_wrap.h"
+#include "util/code_page.h"
 
 namespace dbf {
 
@@ -13,8 +14,11 @@ namespace {
 constexpr size_t kCompactAt = 4096;
 }  // namespace
 
-WrappedLines::WrappedLines(StringItemCollection& lines, int width)
-    : lines_(lines), width_(std::clamp(width, 1, 254)) {}
+WrappedLines::WrappedLines(StringItemCollection& lines, int width, const CodePage* page)
+    : lines_(lines),
+      width_(std::clamp(width, 1, 254)),
+      page_(page != nullptr && page->multiByte() ? page : nullptr),
+      reach_(wrapReach(width_, page_)) {}
 
 // ---- Helpers -------------------------------------------------------------------------------------------
 
@@ -22,7 +26,23 @@ bool WrappedLines::goesOn(int line) {
   return line + 1 < lines_.count() && lines_.at(line)->tag == kSoftReturn;
 }
 
-int WrappedLines::startFor(int line) { return line > 0 && goesOn(line - 1) ? line - 1 : line; }
+int WrappedLines::startFor(int line) {
+  int first = line > 0 && goesOn(line - 1) ? line - 1 : line;
+  if (page_ != nullptr && first < line && first > 0 && goesOn(first - 1)) --first;
+  return first;
+}
+
+size_t WrappedLines::charLength(const std::string& text, size_t at) const {
+  if (page_ == nullptr || at >= text.size()) return 1;
+  return std::max<size_t>(page_->charLength(text, at), 1);
+}
+
+size_t WrappedLines::characterStart(const std::string& text, size_t at) const {
+  if (page_ == nullptr || at >= text.size()) return std::min(at, text.size());
+  size_t start = 0;
+  for (size_t next = 0; next <= at; next += charLength(text, next)) start = next;
+  return start;
+}
 
 std::string WrappedLines::textOf(int from, int to) {
   std::string joined;
@@ -34,6 +54,7 @@ WrappedLines::Place WrappedLines::clamp(Place at) {
   at.line = std::clamp(at.line, 0, std::max(lines_.count() - 1, 0));
   const int length = lines_.count() > 0 ? static_cast<int>(text(at.line).size()) : 0;
   at.column = std::clamp(at.column, 0, length);
+  if (lines_.count() > 0) at.column = static_cast<int>(characterStart(text(at.line), static_cast<size_t>(at.column)));
   return at;
 }
 
@@ -43,13 +64,12 @@ bool WrappedLines::isWrapped() {
   const int count = lines_.count();
   if (count > 0 && lines_.at(count - 1)->tag == kSoftReturn) return false;
   std::string window;
-  const size_t reach = static_cast<size_t>(width_) + 2;
   for (int i = 0; i < count; ++i) {
     // The line's own text and as much of the paragraph after it as decides where the line ends.
     window = text(i);
-    for (int j = i; window.size() < reach && goesOn(j); ++j) window += text(j + 1);
+    for (int j = i; window.size() < reach_ && goesOn(j); ++j) window += text(j + 1);
     const size_t length = text(i).size();
-    if (wrapLineEnd(window, 0, width_) != length) return false;
+    if (wrapLineEnd(window, 0, width_, page_) != length) return false;
     if (goesOn(i) && window.size() == length) return false;  // an empty line after a soft break
   }
   return true;
@@ -62,7 +82,7 @@ void WrappedLines::wrapAll() {
   for (int i = 0; i < lines_.count(); ++i) {
     paragraph += text(i);
     if (goesOn(i)) continue;
-    std::vector<std::string> cut = wrapParagraph(paragraph, width_);
+    std::vector<std::string> cut = wrapParagraph(paragraph, width_, page_);
     for (size_t n = 0; n < cut.size(); ++n)
       wrapped.push_back({n + 1 < cut.size() ? kSoftReturn : kHardReturn, std::move(cut[n])});
     paragraph.clear();
@@ -75,35 +95,40 @@ void WrappedLines::wrapAll() {
 
 // ---- Edits ---------------------------------------------------------------------------------------------
 
-bool WrappedLines::insertChar(Place& at, uint8_t c) {
-  if (lines_.count() == 0) return false;
+bool WrappedLines::insertChar(Place& at, std::string_view character) {
+  if (lines_.count() == 0 || character.empty()) return false;
   const Place p = clamp(at);
   const int first = startFor(p.line);
   std::string head = textOf(first, p.line + 1);
   const size_t offset = head.size() - text(p.line).size() + static_cast<size_t>(p.column);
-  head.insert(offset, 1, static_cast<char>(c));
-  return replace({first, p.line + 1, {head}, goesOn(p.line)}, {0, offset + 1, true}, at);
+  head.insert(offset, character);
+  return replace({first, p.line + 1, {head}, goesOn(p.line)}, {0, offset + character.size(), true}, at);
 }
 
-bool WrappedLines::overwriteChar(Place& at, uint8_t c) {
-  if (lines_.count() == 0) return false;
+bool WrappedLines::overwriteChar(Place& at, std::string_view character) {
+  if (lines_.count() == 0 || character.empty()) return false;
   const Place p = clamp(at);
-  if (p.column >= static_cast<int>(text(p.line).size())) return insertChar(at, c);
+  const std::string& line = text(p.line);
+  if (p.column >= static_cast<int>(line.size())) return insertChar(at, character);
+  const size_t replaced = charLength(line, static_cast<size_t>(p.column));
   const int first = startFor(p.line);
   std::string head = textOf(first, p.line + 1);
-  const size_t offset = head.size() - text(p.line).size() + static_cast<size_t>(p.column);
-  head[offset] = static_cast<char>(c);
-  return replace({first, p.line + 1, {head}, goesOn(p.line)}, {0, offset + 1, true}, at);
+  const size_t offset = head.size() - line.size() + static_cast<size_t>(p.column);
+  head.replace(offset, replaced, character);
+  return replace({first, p.line + 1, {head}, goesOn(p.line)}, {0, offset + character.size(), true}, at);
 }
 
 bool WrappedLines::deleteBefore(Place& at) {
   if (lines_.count() == 0) return false;
   const Place p = clamp(at);
   if (p.column > 0) {
+    const std::string& line = text(p.line);
+    const size_t before = characterStart(line, static_cast<size_t>(p.column) - 1);
+    const size_t length = static_cast<size_t>(p.column) - before;
     const int first = startFor(p.line);
     std::string head = textOf(first, p.line + 1);
-    const size_t offset = head.size() - text(p.line).size() + static_cast<size_t>(p.column) - 1;
-    head.erase(offset, 1);
+    const size_t offset = head.size() - line.size() + before;
+    head.erase(offset, length);
     return replace({first, p.line + 1, {head}, goesOn(p.line)}, {0, offset, true}, at);
   }
   if (p.line == 0) return false;
@@ -112,7 +137,10 @@ bool WrappedLines::deleteBefore(Place& at) {
   std::string head = textOf(first, p.line);
   // Within a paragraph the character before is the last one of the line above; at the start of a
   // paragraph there is none: the paragraph joins the one before.
-  if (goesOn(above) && !head.empty()) head.pop_back();
+  if (goesOn(above) && !text(above).empty()) {
+    const std::string& upper = text(above);
+    head.resize(head.size() - (upper.size() - characterStart(upper, upper.size() - 1)));
+  }
   const size_t offset = head.size();
   return replace({first, p.line, {head}, true}, {0, offset, true}, at);
 }
@@ -122,17 +150,22 @@ bool WrappedLines::deleteUnder(Place& at) {
   const Place p = clamp(at);
   const std::string& line = text(p.line);
   if (p.column < static_cast<int>(line.size())) {
+    const size_t length = charLength(line, static_cast<size_t>(p.column));
     const int first = startFor(p.line);
     std::string head = textOf(first, p.line + 1);
     const size_t offset = head.size() - line.size() + static_cast<size_t>(p.column);
-    head.erase(offset, 1);
+    head.erase(offset, length);
     return replace({first, p.line + 1, {head}, goesOn(p.line)}, {0, offset, false}, at);
   }
   if (goesOn(p.line)) {
     // The end of a line the paragraph goes on from: the character under the cursor starts the next line.
+    // (With characters of two widths the line before may hang on that character: the work starts there.)
     const int next = p.line + 1;
-    std::string head = line + text(next).substr(text(next).empty() ? 0 : 1);
-    return replace({p.line, next + 1, {head}, goesOn(next)}, {0, line.size(), false}, at);
+    const int first = page_ != nullptr ? startFor(p.line) : p.line;
+    std::string head = textOf(first, p.line + 1);
+    const size_t offset = head.size();
+    head += text(next).substr(text(next).empty() ? 0 : charLength(text(next), 0));
+    return replace({first, next + 1, {head}, goesOn(next)}, {0, offset, false}, at);
   }
   if (p.line + 1 >= lines_.count()) return false;
   // The end of a paragraph: the next one joins it.
@@ -206,7 +239,7 @@ WrappedLines::NewLines WrappedLines::wrapReplacement(const Replacement& r) {
       out.end = wrapOnto(r.heads[h], r.oldEnd, out);
       break;
     }
-    for (std::string& line : wrapParagraph(r.heads[h], width_)) {
+    for (std::string& line : wrapParagraph(r.heads[h], width_, page_)) {
       out.texts.push_back(std::move(line));
       out.tags.push_back(kSoftReturn);
     }
@@ -216,7 +249,7 @@ WrappedLines::NewLines WrappedLines::wrapReplacement(const Replacement& r) {
 }
 
 int WrappedLines::wrapOnto(const std::string& head, int from, NewLines& out) {
-  const size_t reach = static_cast<size_t>(width_) + 2;
+  const size_t reach = reach_;
   std::string work = head;  // the paragraph's text from offset `base` on
   size_t base = 0;
   int next = from;                 // the next item to pull in
@@ -241,7 +274,7 @@ int WrappedLines::wrapOnto(const std::string& head, int from, NewLines& out) {
       return unchanged[nextUnchanged].second;  // from here the paragraph wraps as it did
     }
     const std::string_view rest = std::string_view(work).substr(start - base);
-    const size_t end = start + wrapLineEnd(rest, 0, width_);
+    const size_t end = start + wrapLineEnd(rest, 0, width_, page_);
     out.texts.emplace_back(rest.substr(0, end - start));
     out.tags.push_back(kSoftReturn);
     start = end;
@@ -303,7 +336,10 @@ WrappedLines::Place WrappedLines::locate(int line, const Target& target) {
     ++i;
   }
   Place at{i, static_cast<int>(rest)};
-  if (target.keepColumn >= 0) at.column = std::min(target.keepColumn, static_cast<int>(text(i).size()));
+  if (target.keepColumn >= 0) {
+    const size_t column = std::min(static_cast<size_t>(target.keepColumn), text(i).size());
+    at.column = static_cast<int>(characterStart(text(i), column));
+  }
   return at;
 }
 

@@ -7,9 +7,17 @@
 // paragraph's lines are always the ones loading the saved memo gives (with the memo's lineWidth as the
 // width here): what the editor shows is what the file holds.
 //
+// Text in a code page whose characters take several bytes (UTF-8, the double-byte pages) is wrapped by
+// the page's characters and their screen columns (memo_wrap.h), and every edit keeps to whole
+// characters: a place is always the start of a character, a typed character goes in as all its bytes,
+// and a deletion or an overwrite takes a whole character, whatever its byte count. Bytes no edit touched
+// stay as they were (a broken sequence included: it is one character, shown as one mark).
+//
 // Wrapping again is incremental. An edit can change where the line before the edited one ends, never a
 // line before that (a line's end depends only on the text from its start to w + 2 characters on), so
-// the work starts there. Lines after the edit are pulled in only as the new lines need their text, and
+// the work starts there. With characters of one or two columns a line may end short of its w + 1
+// columns, and its end then also hangs on the first character of the line after next: there the work
+// starts two lines before the edited one. Lines after the edit are pulled in only as the new lines need their text, and
 // the work stops as soon as a new line starts exactly where an old, unchanged line starts: the rest of
 // the paragraph wraps as before. New lines are written over the old items in place; items are inserted
 // or removed only where the count changes. So a key costs work in proportion to the lines it changes,
@@ -23,11 +31,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/collection.h"
 
 namespace dbf {
+
+class CodePage;
 
 class WrappedLines {
  public:
@@ -44,8 +55,9 @@ class WrappedLines {
     bool linesMoved = false;
   };
 
-  // `width` is kept between 1 and 254 as the memo object keeps its lineWidth.
-  WrappedLines(StringItemCollection& lines, int width);
+  // `width` is kept between 1 and 254 as the memo object keeps its lineWidth. `page` is the code page of
+  // the text (not owned; it outlives this object); null, or a single-byte page: a byte is a character.
+  WrappedLines(StringItemCollection& lines, int width, const CodePage* page = nullptr);
 
   int width() const { return width_; }
 
@@ -60,10 +72,12 @@ class WrappedLines {
   // lines of a paragraph is the end of the upper line after typing and Backspace (the cursor stays after
   // what was typed), the start of the lower one after Del, Enter and Ctrl+Y.
 
-  // Typing: the character goes in before `at`; overwriting replaces the one under it (at the end of a
-  // line it goes in).
-  bool insertChar(Place& at, uint8_t c);
-  bool overwriteChar(Place& at, uint8_t c);
+  // Typing: the character (its bytes in the page) goes in before `at`; overwriting replaces the whole
+  // character under it (at the end of a line it goes in).
+  bool insertChar(Place& at, std::string_view character);
+  bool overwriteChar(Place& at, std::string_view character);
+  bool insertChar(Place& at, uint8_t c) { return insertChar(at, byteText(c)); }
+  bool overwriteChar(Place& at, uint8_t c) { return overwriteChar(at, byteText(c)); }
   // Backspace: deletes the character before `at`; at the start of a line that continues a paragraph
   // that is the last character of the line above; at the start of a paragraph it joins the paragraph to
   // the one before. Refused at the start of the memo.
@@ -112,6 +126,12 @@ class WrappedLines {
   void store(int first, NewLines& fresh);
   Place locate(int line, const Target& target);
 
+  static std::string_view byteText(const uint8_t& c) { return {reinterpret_cast<const char*>(&c), 1}; }
+  // The bytes of the character at `at` of `text` (1 past its end), and the start of the character that
+  // holds byte `at` (`at` itself past the end).
+  size_t charLength(const std::string& text, size_t at) const;
+  size_t characterStart(const std::string& text, size_t at) const;
+
   // The line's paragraph goes on after it.
   bool goesOn(int line);
   // The first line to wrap again for an edit in `line`: the line before it in the same paragraph.
@@ -119,11 +139,13 @@ class WrappedLines {
   // The text of the items [from, to) joined.
   std::string textOf(int from, int to);
   const std::string& text(int line) { return lines_.at(line)->text; }
-  // `at` moved into the list: a line that exists, a column inside it.
+  // `at` moved into the list: a line that exists, a column inside it at the start of a character.
   Place clamp(Place at);
 
   StringItemCollection& lines_;
   int width_;
+  const CodePage* page_;  // null when a byte is a character
+  size_t reach_;          // bytes after a line's start that settle its end
   Change change_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "memo/dbt_memo.h"
+#include "platform/cell_width.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "ui/help_screen.h"
@@ -76,11 +77,12 @@ int memoWrapWidth(int columns) { return std::clamp(columns - 10, 1, 254); }
 
 // ---- Viewer --------------------------------------------------------------------------------------------
 
-MemoViewer::MemoViewer(StringItemCollection& list, int wrapWidth) : lines(list) {
+MemoViewer::MemoViewer(StringItemCollection& list, int wrapWidth, const CodePage* codePage)
+    : page(codePage), lines(list) {
   followWindow_ = wrapWidth == kFollowWindow;
   wrapWidth_ = followWindow_ ? memoWrapWidth(platform::screenColumns()) : wrapWidth;
   if (wrapWidth_ > 0) {
-    wrapped_ = std::make_unique<WrappedLines>(lines, wrapWidth_);
+    wrapped_ = std::make_unique<WrappedLines>(lines, wrapWidth_, page);
     wrapped_->wrapAll();
   }
 }
@@ -130,9 +132,19 @@ void MemoViewer::scrollIntoView() {
   topLine = std::clamp(topLine, 0, std::max(lineCount() - 1, 0));
   lineIndex = std::clamp(topLine + cursorRow, 0, std::max(lineCount() - 1, 0));
   cursorRow = std::max(lineIndex - topLine, 0);
-  cursorCol = std::clamp(cursorCol, 0, platform::screenColumns() - 1);
-  // The column never stands past the end of the line, so an edit always lands inside it.
-  cursorCol = std::min(cursorCol, static_cast<int>(currentLine().size()));
+  const int lastColumn = platform::screenColumns() - 1;
+  if (multiByte()) {
+    // The start of a character of the line, on the screen.
+    if (wantedShown_ >= 0) cursorCol = columnAtShown(wantedShown_);
+    cursorCol = std::clamp(cursorCol, 0, static_cast<int>(currentLine().size()));
+    if (cursorCol < static_cast<int>(currentLine().size())) cursorCol = previousCharacter(cursorCol + 1);
+    while (cursorCol > 0 && shownColumn(cursorCol) > lastColumn) cursorCol = previousCharacter(cursorCol);
+  } else {
+    cursorCol = std::clamp(cursorCol, 0, lastColumn);
+    // The column never stands past the end of the line, so an edit always lands inside it.
+    cursorCol = std::min(cursorCol, static_cast<int>(currentLine().size()));
+  }
+  wantedShown_ = -1;
   editCol = cursorCol;
   if (topLine != before) redrawLineOnly_ = false;
 }
@@ -183,15 +195,17 @@ int MemoViewer::shownColumn(int column) const {
 bool MemoViewer::handle(KeyStroke k, int action) {
   const int before = topLine;
   const int pageRows = rows();
+  // A move to another line keeps the cursor's screen column.
+  if (multiByte()) wantedShown_ = shownColumn(cursorCol);
   switch (action) {
     case kCursor:
       if (k == key::kUp) --cursorRow;
       else if (k == key::kDown) ++cursorRow;
-      else if (k == key::kLeft) cursorCol = previousCharacter(cursorCol);
-      else if (cursorCol < static_cast<int>(currentLine().size())) cursorCol = nextCharacter(cursorCol);
+      else if (k == key::kLeft) cursorCol = previousCharacter(cursorCol), wantedShown_ = -1;
+      else if (cursorCol < static_cast<int>(currentLine().size())) cursorCol = nextCharacter(cursorCol), wantedShown_ = -1;
       break;
-    case kLineStart: cursorCol = 0; break;
-    case kLineEnd: cursorCol = static_cast<int>(currentLine().size()); break;
+    case kLineStart: cursorCol = 0, wantedShown_ = -1; break;
+    case kLineEnd: cursorCol = static_cast<int>(currentLine().size()), wantedShown_ = -1; break;
     // A page up shows the lines just above the page, as a page down shows those just below it: one line
     // of the old page stays in view either way.
     case kPage: topLine += (k == key::kPgUp ? -1 : 1) * (pageRows - 1); break;
@@ -212,7 +226,7 @@ bool MemoViewer::handleOther(KeyStroke) { return false; }
 void MemoViewer::wrapAgain(int width) {
   if (lineCount() == 0) {
     wrapWidth_ = width;
-    wrapped_ = std::make_unique<WrappedLines>(lines, width);
+    wrapped_ = std::make_unique<WrappedLines>(lines, width, page);
     return;
   }
   // The cursor's character: its paragraph (counted from the top) and its offset in that paragraph.
@@ -225,7 +239,7 @@ void MemoViewer::wrapAgain(int width) {
   for (int i = start; i < lineIndex; ++i) offset += lines.at(i)->text.size();
 
   wrapWidth_ = width;
-  wrapped_ = std::make_unique<WrappedLines>(lines, width);
+  wrapped_ = std::make_unique<WrappedLines>(lines, width, page);
   wrapped_->wrapAll();
 
   int line = 0;
@@ -283,12 +297,27 @@ int MemoViewer::previousCharacter(int column) const {
   return static_cast<int>(start);
 }
 
+int MemoViewer::columnAtShown(int shown) const {
+  const std::string& text = currentLine();
+  if (!multiByte()) return std::min(shown, static_cast<int>(text.size()));
+  int columns = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t length = 1;
+    const char32_t ch = shownAsGlyph(page->decodeAt(text, at, length));
+    columns += platform::isWide(ch) ? 2 : 1;
+    if (columns > shown) break;
+    at += std::max<size_t>(length, 1);
+  }
+  return static_cast<int>(at);
+}
+
 void MemoViewer::refuse() { beep(kBeepMilliseconds, kBeepHertz); }
 
 // ---- Editor --------------------------------------------------------------------------------------------
 
-MemoEditor::MemoEditor(StringItemCollection& list, int width)
-    : MemoViewer(list, width == kFollowWindow ? kFollowWindow : std::max(width, 1)) {
+MemoEditor::MemoEditor(StringItemCollection& list, int width, const CodePage* codePage)
+    : MemoViewer(list, width == kFollowWindow ? kFollowWindow : std::max(width, 1), codePage) {
   if (lines.count() == 0) lines.insertText(kHardReturn, "");
 }
 
@@ -298,7 +327,7 @@ void MemoEditor::drawStatus() {
   MemoViewer::drawStatus();
   const int last = platform::screenLines();
   writeAt(kModeColumn, last, insertMode ? "[Ins]" : "[OvL]");
-  writeAt(kColColumn, last, "Col: " + padLeft(std::to_string(cursorCol + 1), 2));
+  writeAt(kColColumn, last, "Col: " + padLeft(std::to_string(shownColumn(cursorCol) + 1), 2));
 }
 
 template <class Operation>
@@ -330,7 +359,7 @@ bool MemoEditor::handle(KeyStroke k, int action) {
     case kInsertMode:
       insertMode = !insertMode;
       drawStatus();
-      platform::moveCursor(cursorCol + 1, cursorRow + 1);
+      platform::moveCursor(shownColumn(cursorCol) + 1, cursorRow + 1);
       return true;
     case kDeleteChar:
       if (k == key::kDel) acted = edit([this](WrappedLines::Place& at) { return wrapped_->deleteUnder(at); });
@@ -355,6 +384,16 @@ bool MemoEditor::handle(KeyStroke k, int action) {
 
 bool MemoEditor::handleOther(KeyStroke k) {
   if (k.extended() || k.ch < 32) return false;  // a control or extended key the editor has no use for
+  if (multiByte()) {
+    // The character's bytes in the page, all typed at once.
+    const std::optional<std::string> bytes = page->encode(k.ch);
+    if (!bytes || bytes->empty() || static_cast<uint8_t>((*bytes)[0]) < 32) return false;
+    const bool acted = edit([this, &bytes](WrappedLines::Place& at) {
+      return insertMode ? wrapped_->insertChar(at, *bytes) : wrapped_->overwriteChar(at, *bytes);
+    });
+    afterEdit(acted);
+    return acted;
+  }
   uint8_t c = k.cp437();
   if (page != nullptr && page != &defaultCodePage()) {
     const std::optional<std::string> bytes = page->encode(k.ch);

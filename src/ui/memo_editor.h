@@ -17,18 +17,22 @@
 // cursor kept on its character. A fixed width stays as given.
 //
 // Layout on the whole screen (W columns, H lines): rows 1 to H - 2 show one line each, cut or filled with
-// spaces to W characters; row H - 1 is a double line; row H is the status line: " F10 to Quit    ESC to
-// Abort", "F1-Help", and for the editor "[Ins]" or "[OvL]" at column 48 and "Col: " with the cursor column
-// at column 55; "Line: " and the line number at column 65.
+// spaces to W columns; row H - 1 is a double line; row H is the status line: " F10 to Quit    ESC to
+// Abort", "F1-Help", and for the editor "[Ins]" or "[OvL]" at column 48 and "Col: " with the cursor's
+// screen column at column 55; "Line: " and the line number at column 65.
 //
 // Keys: one table per screen (the viewer's moves; the editor adds its edits), from which its help is
 // drawn. A key the screen does not take, and an edit that cannot be made where the cursor stands, beeps.
 // Every character from 32 up is typed (encoded as the memo's bytes), 0x8D (code page 437 "ì") too.
 //
 // Code pages: the lines are the bytes the memo file holds, shown as the characters they are in `page`
-// (the table's code page; code page 437 when null). The editor types in single-byte pages only (a
-// typed character the page lacks beeps); in a page whose characters take several bytes (UTF-8, the
-// double-byte pages) its owner shows the memo in the viewer, whose cursor steps over whole characters.
+// (the table's code page; code page 437 when null). A typed character is stored as its bytes in the
+// page; one the page lacks beeps and stores nothing. In a page whose characters take several bytes
+// (UTF-8, the double-byte pages) the cursor stands at the start of a character and steps over whole
+// characters, keeps its screen column (not its byte offset) from line to line, and every edit takes
+// or puts whole characters (WrappedLines), so no key cuts a character in half; the wrap counts the
+// characters' screen columns (a wide one takes two). Bytes no key touched are kept as they are, a broken
+// sequence (shown as one mark) too. In a single-byte page a byte is a character and a column.
 // While it runs the screen is a view: after a change of the window's size it draws itself again.
 //
 // Every key costs work in proportion to the window and the lines it changes, never to the length of the
@@ -59,8 +63,9 @@ int memoWrapWidth(int columns);
 class MemoViewer {
  public:
   // `wrapWidth`: kFollowWindow wraps the lines at the window's width (again after every change of size);
-  // any other value leaves them as they came.
-  explicit MemoViewer(StringItemCollection& lines, int wrapWidth = -1);
+  // any other value leaves them as they came. `page`: the code page of the memo's text (not owned, it
+  // outlives the screen; null: code page 437).
+  explicit MemoViewer(StringItemCollection& lines, int wrapWidth = -1, const CodePage* page = nullptr);
   virtual ~MemoViewer() = default;
 
   // Draws the screen, then reads keys and handles them until F10 (answers true) or Escape (false).
@@ -75,12 +80,12 @@ class MemoViewer {
     kHelp, kInsertMode, kDeleteChar, kDeleteLine, kSplitLine,
   };
 
-  // The code page of the memo's text (not owned; null: code page 437). Set before run().
-  const CodePage* page = nullptr;
+  // The code page of the memo's text (not owned; null: code page 437).
+  const CodePage* const page;
 
   // --- View state (read by tests) ---
   StringItemCollection& lines;  // not owned
-  int cursorCol = 0;            // 0-based cursor column
+  int cursorCol = 0;            // 0-based cursor column: a byte offset in the line (shownColumn gives the screen's)
   int cursorRow = 0;            // 0-based cursor row on the page
   int topLine = 0;              // index of the line on the first text row
   int lineIndex = 0;            // index of the current line in the list
@@ -117,12 +122,17 @@ class MemoViewer {
   // The byte column of the character after, or before, the one at byte `column` of the current line.
   int nextCharacter(int column) const;
   int previousCharacter(int column) const;
+  // The byte column of the character of the current line that covers screen column `shown` (the line's
+  // end when it is shorter).
+  int columnAtShown(int shown) const;
+  bool multiByte() const { return page != nullptr && page->multiByte(); }
   static void refuse();
 
   int wrapWidth_ = -1;       // the width the lines are wrapped at; -1: as they came
   bool followWindow_ = false;
   std::unique_ptr<WrappedLines> wrapped_;  // the list's wrap at wrapWidth_ (none while -1)
   bool redrawLineOnly_ = false;  // the next draw of the text rewrites only the cursor's row
+  int wantedShown_ = -1;  // multi-byte pages: the screen column a move up or down keeps (-1: none)
 };
 
 class MemoEditor : public MemoViewer {
@@ -130,7 +140,7 @@ class MemoEditor : public MemoViewer {
   // The editor over `lines`, wrapping at `wrapWidth` (or following the window: kFollowWindow). An empty
   // list gets one empty line, so the editor always has a line. Paragraphs of the list that are not wrapped
   // at the width are wrapped first (the text stays the same).
-  MemoEditor(StringItemCollection& lines, int wrapWidth);
+  MemoEditor(StringItemCollection& lines, int wrapWidth, const CodePage* page = nullptr);
 
   int wrapWidth() const { return wrapWidth_; }
   bool insertMode = true;

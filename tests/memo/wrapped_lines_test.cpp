@@ -1,6 +1,8 @@
 // WrappedLines, the memo editor's model of the text, without a screen: every edit, checked against a plain
 // list of paragraphs edited the same way, leaves each paragraph's lines exactly as wrapping its text
-// afresh gives them; and lists that are not in the wrap are brought into it without a change of text.
+// afresh gives them, in a single-byte page and in UTF-8 (where every edit takes or puts whole
+// characters, wide ones among them); and lists that are not in the wrap are brought into it without a
+// change of text.
 #include "memo/wrapped_lines.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 
 #include "memo/dbt_memo.h"
 #include "memo/memo_wrap.h"
+#include "util/code_page_names.h"
 
 namespace dbf {
 namespace {
@@ -31,10 +34,10 @@ Paragraphs paragraphsOf(StringItemCollection& lines) {
   return out;
 }
 
-void fill(StringItemCollection& lines, const Paragraphs& paragraphs, int width) {
+void fill(StringItemCollection& lines, const Paragraphs& paragraphs, int width, const CodePage* page) {
   lines.freeAll();
   for (const std::string& p : paragraphs) {
-    const std::vector<std::string> cut = wrapParagraph(p, width);
+    const std::vector<std::string> cut = wrapParagraph(p, width, page);
     for (size_t i = 0; i < cut.size(); ++i) lines.insertText(i + 1 < cut.size() ? kSoftReturn : kHardReturn, cut[i]);
   }
 }
@@ -70,35 +73,55 @@ bool paragraphEnd(StringItemCollection& lines, int line) {
 enum class Op { kInsert, kOverwrite, kBackspace, kDel, kEnter, kRemoveLine };
 
 TEST(WrappedLinesTest, EveryEditKeepsTheTextAndTheWrap) {
-  const std::string alphabet = "abcdefg  -\x8D";
+  struct Case {
+    const CodePage* page;  // null: a byte is a character
+    std::vector<std::string> alphabet;
+  };
+  const Case kCases[] = {
+      {nullptr, {"a", "b", "c", "d", "e", "f", "g", " ", " ", "-", "\x8D"}},
+      // Characters of 1 to 4 bytes, one and two columns wide, a stray continuation byte.
+      {codePageNamed("utf-8"), {"a", "b", "c", " ", " ", "-", "\xC3\xA9", "\xE2\x82\xAC", "\xE6\x97\xA5",
+                                "\xE6\x9C\xAC", "\xF0\x9F\x99\x82", "\x82"}},
+  };
+  for (const Case& k : kCases) {
+  const CodePage* page = k.page;
+  const std::vector<std::string>& alphabet = k.alphabet;
+  // Where the characters of `s` start and how long they are.
+  auto charLength = [page](const std::string& s, size_t at) { return page ? page->charLength(s, at) : 1; };
+  auto startOf = [&](const std::string& s, size_t at) {  // the start of the character that holds byte `at`
+    size_t start = 0;
+    for (size_t next = 0; next <= at && next < s.size(); next += charLength(s, next)) start = next;
+    return at >= s.size() ? at : start;
+  };
   for (int width : {3, 10, 70}) {
     std::mt19937 rng(static_cast<unsigned>(width) * 7919u);
     Paragraphs text;
     for (int p = 0; p < 12; ++p) {
-      std::string paragraph(rng() % (4 * static_cast<unsigned>(width)), 'x');
-      for (char& c : paragraph) c = alphabet[rng() % alphabet.size()];
+      std::string paragraph;
+      for (size_t n = rng() % (4 * static_cast<unsigned>(width)); n > 0; --n) paragraph += alphabet[rng() % alphabet.size()];
       text.push_back(paragraph);
     }
     StringItemCollection lines(50, 10, 1 << 20);
-    fill(lines, text, width);
-    WrappedLines wrapped(lines, width);
+    fill(lines, text, width, page);
+    WrappedLines wrapped(lines, width, page);
     ASSERT_TRUE(wrapped.isWrapped());
     Place at;
     for (int step = 0; step < 4000; ++step) {
-      // Somewhere in the text, often where the last edit left the cursor.
+      // Somewhere in the text (the start of a character), often where the last edit left the cursor.
       if (rng() % 4 == 0) {
         at.line = static_cast<int>(rng() % static_cast<unsigned>(lines.count()));
-        at.column = static_cast<int>(rng() % (lines.at(at.line)->text.size() + 1));
+        const std::string& line = lines.at(at.line)->text;
+        at.column = static_cast<int>(startOf(line, rng() % (line.size() + 1)));
       }
       const TextPlace before = textPlace(lines, at);
       const std::string lineText = lines.at(at.line)->text;
       const int countBefore = lines.count();
       const size_t column = static_cast<size_t>(at.column);
       std::string& paragraph = text[before.paragraph];
-      const uint8_t c = static_cast<uint8_t>(alphabet[rng() % alphabet.size()]);
+      const std::string c = alphabet[rng() % alphabet.size()];
       const Op op = static_cast<Op>(rng() % 6);
-      SCOPED_TRACE("width " + std::to_string(width) + ", step " + std::to_string(step) + ", op " +
-                   std::to_string(static_cast<int>(op)));
+      SCOPED_TRACE(std::string(page ? page->name() : "bytes") + ", width " + std::to_string(width) + ", step " +
+                   std::to_string(step) + ", op " + std::to_string(static_cast<int>(op)));
       bool acted = false;
       bool expected = true;
       size_t target = before.paragraph;  // where the cursor goes in the text
@@ -107,20 +130,24 @@ TEST(WrappedLinesTest, EveryEditKeepsTheTextAndTheWrap) {
       switch (op) {
         case Op::kInsert:
           acted = wrapped.insertChar(at, c);
-          paragraph.insert(offset++, 1, static_cast<char>(c));
+          paragraph.insert(offset, c);
+          offset += c.size();
           break;
         case Op::kOverwrite:
           acted = wrapped.overwriteChar(at, c);
           if (column < lineText.size()) {
-            paragraph[offset++] = static_cast<char>(c);
+            paragraph.replace(offset, charLength(paragraph, offset), c);
           } else {
-            paragraph.insert(offset++, 1, static_cast<char>(c));
+            paragraph.insert(offset, c);
           }
+          offset += c.size();
           break;
         case Op::kBackspace:
           acted = wrapped.deleteBefore(at);
           if (offset > 0) {
-            paragraph.erase(--offset, 1);
+            const size_t start = startOf(paragraph, offset - 1);
+            paragraph.erase(start, offset - start);
+            offset = start;
           } else if (before.paragraph > 0) {
             target = before.paragraph - 1;
             offset = text[before.paragraph - 1].size();
@@ -134,7 +161,7 @@ TEST(WrappedLinesTest, EveryEditKeepsTheTextAndTheWrap) {
           upper = false;
           acted = wrapped.deleteUnder(at);
           if (offset < paragraph.size()) {
-            paragraph.erase(offset, 1);
+            paragraph.erase(offset, charLength(paragraph, offset));
           } else if (before.paragraph + 1 < text.size()) {
             paragraph += text[before.paragraph + 1];
             text.erase(text.begin() + static_cast<long>(before.paragraph) + 1);
@@ -168,6 +195,8 @@ TEST(WrappedLinesTest, EveryEditKeepsTheTextAndTheWrap) {
       ASSERT_GE(at.line, 0);
       ASSERT_LT(at.line, lines.count());
       ASSERT_LE(at.column, static_cast<int>(lines.at(at.line)->text.size()));
+      ASSERT_EQ(at.column, static_cast<int>(startOf(lines.at(at.line)->text, static_cast<size_t>(at.column))))
+          << "the cursor stands at the start of a character";
       if (!acted || op == Op::kRemoveLine) continue;  // Ctrl+Y keeps the cursor's column
       // The cursor stands where the edit leaves it in the text; on a break, on the side the key gives.
       const TextPlace after = textPlace(lines, at);
@@ -180,6 +209,7 @@ TEST(WrappedLinesTest, EveryEditKeepsTheTextAndTheWrap) {
             << "the start of the line below";
       }
     }
+  }
   }
 }
 

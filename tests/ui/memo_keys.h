@@ -1,5 +1,5 @@
-// Keys for the memo screen tests, written as text: characters are typed, <Name> is a key (<^Y> a control
-// key, <x8D> a character by its code).
+// Keys for the memo screen tests, written as text: characters are typed (ASCII, or any character as its
+// UTF-8), <Name> is a key (<^Y> a control key, <x8D> a code page 437 character by its code).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/utf8.h"
 
 namespace dbf {
 
@@ -27,7 +28,14 @@ inline std::vector<platform::KeyStroke> script(const std::string& text) {
   std::vector<KeyStroke> keys;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '<') {
-      keys.push_back(platform::keyForCharacter(static_cast<uint8_t>(text[i])));
+      size_t length = 1;
+      const std::optional<char32_t> ch = platform::decodeUtf8(text, i, length);
+      if (static_cast<uint8_t>(text[i]) >= 0x80 && ch) {
+        keys.push_back(platform::keyForUnicode(*ch));
+        i += length - 1;
+      } else {
+        keys.push_back(platform::keyForCharacter(static_cast<uint8_t>(text[i])));
+      }
       continue;
     }
     size_t end = text.find('>', i);

@@ -1,6 +1,7 @@
 // The memo editor over a memo file: what the editor shows is, line for line, what loading the saved memo
-// shows, whatever the keys were; the cases reported against the old line ends (a URL longer than a line,
-// Ctrl+Y on a paragraph's last line, the character 0x8D) as they were reported.
+// shows, whatever the keys were, in code page 437 and in UTF-8; the cases reported against the old line
+// ends (a URL longer than a line, Ctrl+Y on a paragraph's last line, the character 0x8D) as they were
+// reported; and the bytes a UTF-8 memo holds after typing and deleting, whole characters each time.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,12 +10,16 @@
 #include <vector>
 
 #include "memo/memo_test_support.h"
+#include "platform/cell_width.h"
 #include "platform/console.h"
 #include "platform/memory_console.h"
+#include "platform/utf8.h"
 #include "support/temp_dir.h"
 #include "ui/memo_editor.h"
 #include "ui/memo_keys.h"
 #include "ui/screen.h"
+#include "ui/table_text.h"
+#include "util/code_page_names.h"
 
 namespace dbf {
 namespace {
@@ -31,12 +36,18 @@ class MemoRoundTripTest : public ::testing::Test {
   }
 
   // A memo file holding `stored` (its bytes as another program wrote them) at block 1, loaded for the
-  // editor; a second memo object over the same file reads what the saves write.
-  void open(const std::string& stored, uint8_t version = 0x83, int width = DbtMemo::kDefaultLineWidth) {
+  // editor in `page` (null: code page 437) as a table in that page loads it; a second memo object over
+  // the same file reads what the saves write.
+  void open(const std::string& stored, uint8_t version = 0x83, int width = DbtMemo::kDefaultLineWidth,
+            const CodePage* page = nullptr) {
+    page_ = page;
     memo_ = memotest::memoHolding(dir_, version, stored);
     reader_ = memotest::openMemo(dir_.file("T"), version);
-    memo_->setLineWidth(width);
-    reader_->setLineWidth(width);
+    for (DbtMemo* memo : {memo_.get(), reader_.get()}) {
+      memo->setLineWidth(width);
+      memo->codePage = page;
+      memo->softReturns = page == nullptr || !page->multiByte();
+    }
     memo_->loadMemo(1);
     block_ = 1;
   }
@@ -44,8 +55,15 @@ class MemoRoundTripTest : public ::testing::Test {
   // Runs the editor over the memo's lines with `keys` (F10 follows).
   void edit(const std::string& keys) {
     for (const platform::KeyStroke& k : script(keys + "<F10>")) con_.pushKey(k);
-    MemoEditor editor(*memo_->lines, memo_->lineWidth);
+    MemoEditor editor(*memo_->lines, memo_->lineWidth, page_);
     EXPECT_TRUE(editor.run());
+  }
+
+  // A line as the screen shows it, `width` columns, as UTF-8.
+  std::string shownRow(const std::string& line, int width) const {
+    std::u32string cells = fitted(shownText(page_, line), width);
+    std::erase(cells, platform::kWideTail);
+    return platform::toUtf8(cells);
   }
 
   // Saves the lines as the form does, and answers what loading the saved memo gives.
@@ -63,6 +81,7 @@ class MemoRoundTripTest : public ::testing::Test {
   platform::ScopedConsole use_;
   dbftest::TempDir dir_;
   std::unique_ptr<DbtMemo> memo_, reader_;
+  const CodePage* page_ = nullptr;
   int32_t block_ = 0;
 };
 
@@ -110,17 +129,32 @@ TEST_F(MemoRoundTripTest, ByteX8DIsACharacterTypedShownAndSaved) {
 
 // Random keys (typing with spaces, hyphens and 0x8D, Backspace, Del, Enter, Ctrl+Y, Ins, moves) on a memo:
 // after every key the screen shows the editor's lines, and after every batch the lines are exactly what
-// loading the saved memo gives.
+// loading the saved memo gives. In UTF-8 the typing mixes characters of two to four bytes and wide ones
+// into the words, and the memo holds a broken sequence; the cursor stands on the screen column of its
+// character.
 TEST_F(MemoRoundTripTest, WhatTheEditorShowsIsWhatTheSavedMemoLoadsAs) {
-  const std::vector<std::string> pool = {"<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>",
-                                         "<PgDn>", "<^Home>", "<^End>", "<^PgUp>", "<^PgDn>", "<Ins>", "<Del>",
-                                         "<BS>", "<BS>", "<Enter>", "<^Y>", " ", " ", "-", "<x8D>"};
+  struct Case {
+    const CodePage* page;
+    std::vector<std::string> more;  // typed besides letters, spaces and hyphens
+    std::string storedWords;
+  };
+  const Case kCases[] = {
+      {nullptr, {"<x8D>"}, ""},
+      {codePageNamed("utf-8"), {"\u00E9", "\u20AC", "\u65E5\u672C", "\U0001F642", "\u00E9\u00E9"},
+       "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 Gr\u00FC\u00DFe \u20AC\u20AC-\xE2\x82 "},
+  };
+  for (const Case& c : kCases) {
+  std::vector<std::string> pool = {"<Up>", "<Down>", "<Left>", "<Right>", "<Home>", "<End>", "<PgUp>",
+                                   "<PgDn>", "<^Home>", "<^End>", "<^PgUp>", "<^PgDn>", "<Ins>", "<Del>",
+                                   "<BS>", "<BS>", "<Enter>", "<^Y>", " ", " ", "-"};
+  pool.insert(pool.end(), c.more.begin(), c.more.end());
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word" + std::string(static_cast<size_t>(i % 9), 'w') + (i % 7 ? " " : "-");
+  words += c.storedWords;
   const std::string stored = words + "\r\n\r\n" + std::string(150, 'L') + "\r\nshort\nsoft\x8D\nreturn\r\n" + words;
   for (int width : {DbtMemo::kDefaultLineWidth, 12}) {
-    SCOPED_TRACE("width " + std::to_string(width));
-    open(stored, 0x83, width);
+    SCOPED_TRACE(std::string(c.page ? c.page->name() : "437") + ", width " + std::to_string(width));
+    open(stored, 0x83, width, c.page);
     std::mt19937 rng(static_cast<unsigned>(width));
     std::string keys;
     for (int i = 0; i < 3000; ++i) {
@@ -129,16 +163,21 @@ TEST_F(MemoRoundTripTest, WhatTheEditorShowsIsWhatTheSavedMemoLoadsAs) {
       keys += pick < pool.size() ? pool[pick] : std::string(1 + rng() % 3, static_cast<char>('a' + pick % 5));
     }
     platform::clearWindow();
-    MemoEditor editor(*memo_->lines, memo_->lineWidth);
+    MemoEditor editor(*memo_->lines, memo_->lineWidth, c.page);
     int seen = 0;
     con_.onKeyRead([&] {
       if (HasFatalFailure()) return;
       for (int row = 1; row <= platform::screenLines() - 2; ++row) {
         const int line = editor.topLine + row - 1;
         const std::string text = line < memo_->lineCount() ? memo_->lines->at(line)->text : "";
-        ASSERT_EQ(con_.text(row), text + std::string(80 - text.size(), ' ')) << "row " << row << " after " << seen;
+        if (c.page == nullptr) {
+          ASSERT_EQ(con_.text(row), text + std::string(80 - text.size(), ' ')) << "row " << row << " after " << seen;
+        } else {
+          ASSERT_EQ(con_.utf8Text(row), shownRow(text, 80)) << "row " << row << " after " << seen;
+        }
       }
-      ASSERT_EQ(con_.cursorX(), editor.editCol + 1);
+      const std::string& current = memo_->lines->at(editor.lineIndex)->text;
+      ASSERT_EQ(con_.cursorX(), static_cast<int>(shownText(c.page, current.substr(0, static_cast<size_t>(editor.editCol))).size()) + 1);
       ASSERT_EQ(con_.cursorY(), editor.lineIndex - editor.topLine + 1);
       if (++seen % 50 == 0) {
         ASSERT_EQ(saveAndLoad(), memotest::linesOf(*memo_)) << "after " << seen << " keys";
@@ -149,6 +188,7 @@ TEST_F(MemoRoundTripTest, WhatTheEditorShowsIsWhatTheSavedMemoLoadsAs) {
     EXPECT_GT(seen, 3000);
     EXPECT_EQ(saveAndLoad(), memotest::linesOf(*memo_));
     con_.onKeyRead(nullptr);
+  }
   }
 }
 
