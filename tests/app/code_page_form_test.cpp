@@ -1,7 +1,8 @@
 // Tables in other code pages on the screens, typed into through the in-memory console: the record form
 // stores each typed character as its page's bytes and beeps for one the page lacks; a UTF-8 field takes
 // characters up to its last whole byte; every field not typed into keeps its bytes, a broken sequence
-// too; the form, Browse and the memo screens show the stored text as its characters; Find takes the key
+// too; the form, Browse and the memo screens show the stored text as its characters, and a UTF-8 memo is
+// edited as its characters; Find takes the key
 // typed in the table's page. The tables are those an independent writer made (tests/fixtures/codepages).
 #include <filesystem>
 
@@ -199,20 +200,33 @@ TEST_F(CodePageFormTest, TheMemoEditorTypesInTheTablesPage) {
   EXPECT_EQ(con_.beepCount(), 0);
 }
 
-TEST_F(CodePageFormTest, AUtf8MemoIsShownNotEdited) {
+// A UTF-8 memo is edited through the form: typed characters go in as their bytes, Backspace takes a
+// whole wide character, the status line counts screen columns, and the memo file holds exactly the text.
+TEST_F(CodePageFormTest, AUtf8MemoIsEditedAsItsCharacters) {
   openFixture("U8");
-  keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter, letter('Y'), key::kEscape, key::kEscape});
+  // NOTES holds "э\nč\r\nемодзі 🙂 日本語": "Y" opens the editor, "Grüße 日本 € " goes before "э", then on
+  // the third line End and Backspace take "語"; F10 keeps the memo, F10 saves the record.
+  keys({key::kEnter, key::kEnter, key::kEnter, key::kEnter, key::kEnter, letter('Y')});
+  con_.typeUtf8("Grüße 日本 € ");
+  keys({key::kDown, key::kDown, key::kEnd, key::kBackspace});
   std::vector<std::string> screens;
   con_.onKeyRead([&] {
     std::string text;
     for (int line = 1; line <= 25; ++line) text += trimRight(con_.utf8Text(line)) + "\n";
     screens.push_back(text);
   });
+  keys({kF10, kF10});
   runOn(1);
   EXPECT_EQ(con_.pendingKeys(), 0u);
-  ASSERT_GE(screens.size(), 7u);
-  EXPECT_NE(screens[5].find("Memos in code page utf-8 are shown, not edited."), std::string::npos) << screens[5];
-  EXPECT_NE(screens[6].find("\nемодзі 🙂 日本語\n"), std::string::npos) << screens[6];
+  EXPECT_EQ(con_.beepCount(), 0);
+  const std::string memo = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC \xD1\x8D\r\n\xC4\x8D\r\n"
+                           "\xD0\xB5\xD0\xBC\xD0\xBE\xD0\xB4\xD0\xB7\xD1\x96 \xF0\x9F\x99\x82 \xE6\x97\xA5\xE6\x9C\xAC\r\n\x1A";
+  EXPECT_NE(dbtBytes().find(memo), std::string::npos);
+  // The editor as the Backspace left it: the text, and the cursor's column on the screen.
+  ASSERT_GE(screens.size(), 2u);
+  const std::string& editor = screens[screens.size() - 2];
+  EXPECT_NE(editor.find("Grüße 日本 € э\nč\nемодзі 🙂 日本\n"), std::string::npos) << editor;
+  EXPECT_NE(editor.find("Col: 15"), std::string::npos) << editor;
 }
 
 }  // namespace

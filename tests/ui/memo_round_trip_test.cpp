@@ -20,6 +20,7 @@
 #include "ui/screen.h"
 #include "ui/table_text.h"
 #include "util/code_page_names.h"
+#include "util/text.h"
 
 namespace dbf {
 namespace {
@@ -125,6 +126,53 @@ TEST_F(MemoRoundTripTest, ByteX8DIsACharacterTypedShownAndSaved) {
   EXPECT_EQ(con_.text(2, 1, 5), "cos\x8D ");
   EXPECT_EQ(saveAndLoad(), memotest::linesOf(*memo_));
   EXPECT_EQ(savedText(), "luned\x8D mattina\r\ncos\x8D\r\n");
+}
+
+// Typing and deleting in a memo whose characters take several bytes: the memo holds exactly the bytes
+// expected, every key takes or puts whole characters, bytes no key touched stay as they were, and "Col:"
+// counts screen columns.
+TEST_F(MemoRoundTripTest, KeysTakeAndPutWholeCharactersOfTheMemosPage) {
+  const std::string ri = "\xE6\x97\xA5", hon = "\xE6\x9C\xAC";
+  std::string ri35;
+  for (int i = 0; i < 35; ++i) ri35 += ri;
+  struct Case {
+    const char* page;
+    std::string stored;
+    const char* keys;
+    std::string saved;
+    int col;
+    int beeps;
+  };
+  const Case kCases[] = {
+      {"utf-8", "", "Grüße 日本 €", "Gr\xC3\xBC\xC3\x9F" "e " + ri + hon + " \xE2\x82\xAC\r\n", 13, 0},
+      {"utf-8", "a" + ri + "b\r\n", "<Right><Ins>x", "axb\r\n", 3, 0},
+      {"utf-8", "abc\r\n", "<Ins>日", ri + "bc\r\n", 3, 0},
+      {"utf-8", "a" + ri + "b\r\n", "<End><Left><BS>", "ab\r\n", 2, 0},
+      {"utf-8", "x\xE2\x82\xACy\r\n", "<Right><Del>", "xy\r\n", 2, 0},
+      {"utf-8", ri + "\r\n" + hon + "\r\n", "<Down><BS>", ri + hon + "\r\n", 3, 0},
+      {"utf-8", "ab" + ri + "\r\ncd\r\n", "<End><Del>", "ab" + ri + "cd\r\n", 5, 0},
+      // 36 wide characters wrap after 35 (70 columns): Del at the end of the first line takes the 36th,
+      // Backspace at the start of the second the 35th.
+      {"utf-8", ri35 + hon + "\r\n", "<End><Del>", ri35 + "\r\n", 71, 0},
+      {"utf-8", ri35 + hon + "\r\n", "<Down><BS>", ri35.substr(0, 34 * 3) + hon + "\r\n", 69, 0},
+      // A broken sequence is one character: kept as it is when not typed into, deleted whole.
+      {"utf-8", "ab\xE2\x82" "cd\r\n", "<End>!", "ab\xE2\x82" "cd!\r\n", 7, 0},
+      {"utf-8", "x\xE2\x82\r\n", "", "x\xE2\x82\r\n", 1, 0},
+      {"utf-8", "a\xE2\x82" "b\r\n", "<Right><Del>", "ab\r\n", 2, 0},
+      // A double-byte page: its characters typed as their two bytes; one it lacks beeps.
+      {"cp932", "", "日é本", "\x93\xFA\x96\x7B\r\n", 5, 1},
+      {"cp932", "\x93\xFA" "a\r\n", "<Ins>x", "xa\r\n", 2, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.keys);
+    open(c.stored, 0x83, DbtMemo::kDefaultLineWidth, codePageNamed(c.page));
+    const int beeps = con_.beepCount();
+    edit(c.keys);
+    EXPECT_EQ(con_.beepCount() - beeps, c.beeps);
+    EXPECT_EQ(trimRight(con_.text(25, 55, 8)), "Col: " + padLeft(std::to_string(c.col), 2));
+    EXPECT_EQ(saveAndLoad(), memotest::linesOf(*memo_));
+    EXPECT_EQ(savedText(), c.saved);
+  }
 }
 
 // Random keys (typing with spaces, hyphens and 0x8D, Backspace, Del, Enter, Ctrl+Y, Ins, moves) on a memo:
