@@ -2,8 +2,8 @@
 // stores each typed character as its page's bytes and beeps for one the page lacks; a UTF-8 field takes
 // characters up to its last whole byte; every field not typed into keeps its bytes, a broken sequence
 // too; the form, Browse and the memo screens show the stored text as its characters, and a UTF-8 memo is
-// edited as its characters; Find takes the key
-// typed in the table's page. The tables are those an independent writer made (tests/fixtures/codepages).
+// edited as its characters; Find takes the key typed in the table's page. The tables are those an
+// independent writer made (tests/fixtures/codepages).
 #include <filesystem>
 
 #include "app/browse_view.h"
