@@ -3,10 +3,12 @@
 // it again must give the same paragraphs, wrapped by the rule.
 //
 // Blob: byte 0 flags (bit 0/1: the dBASE III/IV object lets error reports return instead of throwing;
-// bits 2-7: which of the loads are followed by a save), bytes 1-32 eight 32-bit block numbers, the rest
+// bits 2-7: which of the loads are followed by a save; bit 7 also: the dBASE III file's text is UTF-8,
+// else the dBASE IV file's), bytes 1-32 eight 32-bit block numbers, the rest
 // the memo file itself (a dBASE IV file's header may give any block size). The only run-time errors
 // allowed are the ones a damaged file may cause: 1005 (block without its mark), 1011 (damaged memo file,
 // a block size too small included) and 213 (more lines than a list holds).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,11 @@
 #include "base/runtime_error.h"
 #include "memo/dbase3_memo.h"
 #include "memo/dbase4_memo.h"
+#include "memo/memo_wrap.h"
 #include "memo/wrapped_lines.h"
+#include "platform/cell_width.h"
+#include "util/code_page.h"
+#include "util/code_page_names.h"
 #include "platform/dos_file.h"
 #include "fuzz_files.h"
 
@@ -58,15 +64,25 @@ std::string rawText(const std::string& file, uint8_t version, int64_t first, int
   return file.substr(at + 8, length - 8);
 }
 
+// The screen columns of a line: its bytes, or in a multi-byte page its characters' columns.
+size_t columnsOf(const std::string& text, const dbf::CodePage* page) {
+  if (page == nullptr) return text.size();
+  size_t columns = 0;
+  for (char32_t ch : page->decode(text)) columns += platform::isWide(dbf::shownAsGlyph(ch)) ? 2 : 1;
+  return columns;
+}
+
 // Loaded lines: in the wrap, tagged as line ends, holding no line end or end mark (0x8D may be text).
 void checkLines(dbf::DbtMemo& memo) {
+  const dbf::CodePage* page = memo.codePage;
+  const size_t widest = static_cast<size_t>(std::max(memo.lineWidth + 1, page != nullptr ? 2 : 1));
   for (int i = 0; i < memo.lineCount(); ++i) {
     std::string text = memo.getLine(i);
-    if (static_cast<int>(text.size()) > memo.lineWidth + 1) std::abort();
+    if (columnsOf(text, page) > widest || text.size() > dbf::kMaxWrappedLineBytes) std::abort();
     if (memo.lastTag != dbf::kHardReturn && memo.lastTag != dbf::kSoftReturn) std::abort();
     if (text.find_first_of(std::string("\r\n\x1A", 3)) != std::string::npos) std::abort();
   }
-  if (!memo.truncated && !dbf::WrappedLines(*memo.lines, memo.lineWidth).isWrapped()) std::abort();
+  if (!memo.truncated && !dbf::WrappedLines(*memo.lines, memo.lineWidth, page).isWrapped()) std::abort();
 }
 
 // What a save writes for the lines: each paragraph's lines joined, then CR LF.
@@ -85,8 +101,8 @@ void expectDamageError(const dbf::RuntimeError& e) {
     std::abort();
 }
 
-void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* blocks, const uint8_t* file,
-              size_t fileSize) {
+void exercise(uint8_t version, bool lenient, bool utf8, uint8_t saveMask, const int32_t* blocks,
+              const uint8_t* file, size_t fileSize) {
   const std::string& table = scratchTable();
   writeWhole(table + ".DBT", file, fileSize);
   std::unique_ptr<dbf::DbtMemo> memo;
@@ -94,6 +110,10 @@ void exercise(uint8_t version, bool lenient, uint8_t saveMask, const int32_t* bl
     memo = lenient ? std::make_unique<Lenient<dbf::Dbase3Memo>>(table) : std::make_unique<dbf::Dbase3Memo>(table);
   } else {
     memo = lenient ? std::make_unique<Lenient<dbf::Dbase4Memo>>(table) : std::make_unique<dbf::Dbase4Memo>(table);
+  }
+  if (utf8) {
+    memo->codePage = dbf::codePageNamed("utf-8");
+    memo->softReturns = false;
   }
   try {
     memo->openMemo();  // a dBASE IV header may give a block size too small to use
@@ -136,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 8; ++i) blocks[i] = static_cast<int32_t>(get32(prefix + 1 + 4 * i));
   const uint8_t* file = size > 33 ? data + 33 : data;
   size_t fileSize = size > 33 ? size - 33 : 0;
-  exercise(0x83, prefix[0] & 1, prefix[0] >> 2, blocks, file, fileSize);
-  exercise(0x8B, prefix[0] & 2, prefix[0] >> 2, blocks, file, fileSize);
+  const bool utf8 = prefix[0] & 0x80;
+  exercise(0x83, prefix[0] & 1, utf8, prefix[0] >> 2, blocks, file, fileSize);
+  exercise(0x8B, prefix[0] & 2, !utf8, prefix[0] >> 2, blocks, file, fileSize);
   return 0;
 }

@@ -196,16 +196,19 @@ bool MemoViewer::handle(KeyStroke k, int action) {
   const int before = topLine;
   const int pageRows = rows();
   // A move to another line keeps the cursor's screen column.
-  if (multiByte()) wantedShown_ = shownColumn(cursorCol);
+  const bool toAnotherLine = action == kPage || action == kTopOfPage || action == kEndOfPage ||
+                             action == kTopOfMemo || action == kEndOfMemo ||
+                             (action == kCursor && (k == key::kUp || k == key::kDown));
+  if (toAnotherLine && multiByte()) wantedShown_ = shownColumn(cursorCol);
   switch (action) {
     case kCursor:
       if (k == key::kUp) --cursorRow;
       else if (k == key::kDown) ++cursorRow;
-      else if (k == key::kLeft) cursorCol = previousCharacter(cursorCol), wantedShown_ = -1;
-      else if (cursorCol < static_cast<int>(currentLine().size())) cursorCol = nextCharacter(cursorCol), wantedShown_ = -1;
+      else if (k == key::kLeft) cursorCol = previousCharacter(cursorCol);
+      else if (cursorCol < static_cast<int>(currentLine().size())) cursorCol = nextCharacter(cursorCol);
       break;
-    case kLineStart: cursorCol = 0, wantedShown_ = -1; break;
-    case kLineEnd: cursorCol = static_cast<int>(currentLine().size()), wantedShown_ = -1; break;
+    case kLineStart: cursorCol = 0; break;
+    case kLineEnd: cursorCol = static_cast<int>(currentLine().size()); break;
     // A page up shows the lines just above the page, as a page down shows those just below it: one line
     // of the old page stays in view either way.
     case kPage: topLine += (k == key::kPgUp ? -1 : 1) * (pageRows - 1); break;

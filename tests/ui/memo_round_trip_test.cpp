@@ -155,6 +155,11 @@ TEST_F(MemoRoundTripTest, KeysTakeAndPutWholeCharactersOfTheMemosPage) {
       // Backspace at the start of the second the 35th.
       {"utf-8", ri35 + hon + "\r\n", "<End><Del>", ri35 + "\r\n", 71, 0},
       {"utf-8", ri35 + hon + "\r\n", "<Down><BS>", ri35.substr(0, 34 * 3) + hon + "\r\n", 69, 0},
+      // Up and Down keep the cursor's screen column, on the character that covers it.
+      {"utf-8", ri + hon + "\r\nabcdef\r\n", "<End><Down>x", ri + hon + "\r\nabcdxef\r\n", 6, 0},
+      {"utf-8", "abcdef\r\n" + ri + hon + "\xE8\xAA\x9E\r\n", "<Right><Right><Right><Right><Down>x",
+       "abcdef\r\n" + ri + hon + "x\xE8\xAA\x9E\r\n", 6, 0},
+      {"utf-8", "abcdef\r\n" + ri + hon + "\r\n", "<Right><Right><Right><Down>x", "abcdef\r\n" + ri + "x" + hon + "\r\n", 4, 0},
       // A broken sequence is one character: kept as it is when not typed into, deleted whole.
       {"utf-8", "ab\xE2\x82" "cd\r\n", "<End>!", "ab\xE2\x82" "cd!\r\n", 7, 0},
       {"utf-8", "x\xE2\x82\r\n", "", "x\xE2\x82\r\n", 1, 0},
