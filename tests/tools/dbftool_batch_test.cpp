@@ -101,42 +101,110 @@ TEST(DbftoolCreate, RefusesWhatCannotBeMade) {
 
 // --- pack and zap ---
 
+// The memo layouts a packed table may have: dBASE III and IV (.DBT), FoxPro 2 and Visual FoxPro (.FPT).
+enum class PackLayout { kDbase3, kDbase4, kFoxPro, kVisualFoxPro };
+
+struct PackFiles {
+  std::string memo;       // the memo file's name
+  size_t headerBytes;     // of the table
+  size_t recordBytes;
+};
+
+PackFiles packFiles(PackLayout layout) {
+  switch (layout) {
+    case PackLayout::kFoxPro: return {"T.FPT", 32u * 4 + 1, 22};
+    case PackLayout::kVisualFoxPro: return {"T.FPT", 32u * 4 + 1 + 263, 16};
+    default: return {"T.DBT", 32u * 4 + 1, 22};
+  }
+}
+
+// An .FPT file as FoxPro writes one: a 512-byte header (next free block, block size 64, big-endian),
+// each memo a text block (type 1, its length, the bytes) from a block boundary. Answers each text's block.
+std::vector<uint32_t> writeFptFile(const std::string& path, const std::vector<std::string>& texts) {
+  constexpr uint32_t kBlock = 64;
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string bytes(512, '\0');
+  std::vector<uint32_t> blocks;
+  for (const std::string& text : texts) {
+    if (text.empty()) {
+      blocks.push_back(0);
+      continue;
+    }
+    blocks.push_back(static_cast<uint32_t>(bytes.size() / kBlock));
+    bytes += be32(1) + be32(static_cast<uint32_t>(text.size())) + text;
+    bytes.append((kBlock - bytes.size() % kBlock) % kBlock, '\0');
+  }
+  bytes.replace(0, 4, be32(static_cast<uint32_t>(bytes.size() / kBlock)));
+  bytes[7] = static_cast<char>(kBlock);
+  writeFile(path, bytes);
+  return blocks;
+}
+
 // T.DBF with a memo file in `layout`, 6 records (2 and 5 deleted, memos on all but 3), and TNAME.NDX.
-void writePackTable(const dbftest::TempDir& dir, dbf::writer::DbtLayout layout) {
+void writePackTable(const dbftest::TempDir& dir, PackLayout layout) {
   using namespace dbf::writer;
   std::vector<std::string> texts = {"first memo\r\n", std::string(700, 'x') + "\r\n", "", "fourth\r\n",
                                     "fifth, deleted\r\n", "sixth\r\nline two\r\n"};
-  std::vector<uint32_t> blocks = writeDbtFile(dir.file("T.DBT"), layout, texts);
+  const bool fox = layout == PackLayout::kFoxPro || layout == PackLayout::kVisualFoxPro;
+  const bool vfp = layout == PackLayout::kVisualFoxPro;
+  if (fox) {  // FoxPro's memos end with their text
+    for (std::string& text : texts)
+      if (!text.empty()) text.resize(text.size() - 2);
+  }
+  std::vector<uint32_t> blocks =
+      fox ? writeFptFile(dir.file("T.FPT"), texts)
+          : writeDbtFile(dir.file("T.DBT"), layout == PackLayout::kDbase3 ? DbtLayout::kDbase3 : DbtLayout::kDbase4, texts);
   std::vector<RecordSpec> records;
   const char* names[] = {"ZOE", "AL", "MO", "BEA", "CY", "DI"};
-  for (size_t r = 0; r < 6; ++r)
-    records.push_back({{names[r], std::to_string(r + 1), memoFieldText(blocks[r])}, r == 1 || r == 4});
+  for (size_t r = 0; r < 6; ++r) {
+    std::string pointer = memoFieldText(blocks[r]);
+    if (vfp) pointer = {static_cast<char>(blocks[r]), static_cast<char>(blocks[r] >> 8), '\0', '\0'};
+    records.push_back({{names[r], std::to_string(r + 1), pointer}, r == 1 || r == 4});
+  }
   TableOptions options;
-  options.version = static_cast<uint8_t>(layout);
-  writeDbfFile(dir.file("T.DBF"), {{"NAME", 'C', 8}, {"N", 'N', 3}, {"NOTES", 'M', 10}}, records, options);
+  options.version = layout == PackLayout::kDbase3 ? 0x83 : layout == PackLayout::kDbase4 ? 0x8B : vfp ? 0x30 : 0xF5;
+  writeDbfFile(dir.file("T.DBF"), {{"NAME", 'C', 8}, {"N", 'N', 3}, {"NOTES", 'M', static_cast<uint8_t>(vfp ? 4 : 10)}},
+               records, options);
+  if (vfp) {  // Visual FoxPro's 263 bytes after the descriptors, counted in the header size
+    std::string table = readAll(dir.file("T.DBF"));
+    const size_t header = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
+    table.insert(header, std::string(263, '\0'));
+    table[8] = static_cast<char>(header + 263);
+    table[9] = static_cast<char>((header + 263) >> 8);
+    writeFile(dir.file("T.DBF"), table);
+  }
 }
 
-const char* const kPackedCsv =
+const char* const kPackedDbtCsv =
     "recno,deleted,NAME,N,NOTES\r\n1,,ZOE,1,\"first memo\n\"\r\n2,,MO,3,\r\n3,,BEA,4,\"fourth\n\"\r\n"
     "4,,DI,6,\"sixth\nline two\n\"\r\n";
+const char* const kPackedFptCsv =
+    "recno,deleted,NAME,N,NOTES\r\n1,,ZOE,1,first memo\r\n2,,MO,3,\r\n3,,BEA,4,fourth\r\n"
+    "4,,DI,6,\"sixth\nline two\"\r\n";
 
-class DbftoolPackTest : public ::testing::TestWithParam<dbf::writer::DbtLayout> {
+class DbftoolPackTest : public ::testing::TestWithParam<PackLayout> {
  protected:
   void SetUp() override {
     writePackTable(dir, GetParam());
     ASSERT_EQ(dbftool(dir, "create-index T TNAME NAME").status, 0);
   }
   dbftest::TempDir dir;
+  const PackFiles files = packFiles(GetParam());
+  const std::string kPackedCsv =
+      GetParam() == PackLayout::kDbase3 || GetParam() == PackLayout::kDbase4 ? kPackedDbtCsv : kPackedFptCsv;
 };
 
 TEST_P(DbftoolPackTest, RemovesDeletedRecordsCompactsMemosAndRebuildsIndexes) {
-  const auto memoBefore = std::filesystem::file_size(dir.file("T.DBT"));
+  const auto memoBefore = std::filesystem::file_size(dir.file(files.memo));
   ToolRun run = dbftool(dir, "pack T TNAME");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("4 records kept, 2 removed"), std::string::npos) << run.out;
   EXPECT_EQ(dbftool(dir, "dump T --csv").out, kPackedCsv);
-  EXPECT_LT(std::filesystem::file_size(dir.file("T.DBT")), memoBefore);
-  EXPECT_EQ(std::filesystem::file_size(dir.file("T.DBF")), 32u * 4 + 1 + 4u * 22 + 1);
+  EXPECT_LT(std::filesystem::file_size(dir.file(files.memo)), memoBefore);
+  EXPECT_EQ(std::filesystem::file_size(dir.file("T.DBF")), files.headerBytes + 4u * files.recordBytes + 1);
   EXPECT_EQ(byteAt(dir.file("T.DBF"), 4), 4);  // the header's count
   ToolRun check = dbftool(dir, "check T TNAME");
   EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -155,14 +223,14 @@ TEST_P(DbftoolPackTest, ZapEmptiesTableMemosAndIndexes) {
   ToolRun run = dbftool(dir, "zap T TNAME");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dbftool(dir, "dump T --csv").out, "recno,deleted,NAME,N,NOTES\r\n");
-  EXPECT_EQ(std::filesystem::file_size(dir.file("T.DBT")), 512u);
+  EXPECT_EQ(std::filesystem::file_size(dir.file(files.memo)), 512u);
   ToolRun check = dbftool(dir, "check T TNAME");
   EXPECT_EQ(check.status, 0) << check.out << check.err;
   EXPECT_NE(check.out.find("0 entries"), std::string::npos) << check.out;
 }
 
 TEST_P(DbftoolPackTest, RefusedWhileAnotherProgramHasTheTableOpen) {
-  const std::string table = readAll(dir.file("T.DBF")), memo = readAll(dir.file("T.DBT"));
+  const std::string table = readAll(dir.file("T.DBF")), memo = readAll(dir.file(files.memo));
   {
     dbf::DbfFile other(dir.file("T.DBF"));  // this test process stands for the other program
     other.open();
@@ -173,7 +241,7 @@ TEST_P(DbftoolPackTest, RefusedWhileAnotherProgramHasTheTableOpen) {
     }
   }
   EXPECT_EQ(readAll(dir.file("T.DBF")), table);
-  EXPECT_EQ(readAll(dir.file("T.DBT")), memo);
+  EXPECT_EQ(readAll(dir.file(files.memo)), memo);
   EXPECT_EQ(dbftool(dir, "pack T").status, 0);  // closed again: the pack goes ahead
 }
 
@@ -181,9 +249,9 @@ TEST_P(DbftoolPackTest, RefusedWhileAnotherProgramHasTheTableOpen) {
 // the packed one (after); one killed while putting them into place is undone by the next pack.
 TEST_P(DbftoolPackTest, AKillAtAnyPointLeavesATableWhole) {
   const std::string original = dbftool(dir, "dump T --csv").out;
-  std::vector<std::string> files = {"T.DBF", "T.DBT", "TNAME.NDX"};
+  const std::vector<std::string> names = {"T.DBF", files.memo, "TNAME.NDX"};
   std::vector<std::string> before;
-  for (const std::string& f : files) before.push_back(readAll(dir.file(f)));
+  for (const std::string& f : names) before.push_back(readAll(dir.file(f)));
   const std::string binary = dbftest::toolBinary("DBFTOOL_BIN", "dbftool");
   struct Case {
     const char* point;
@@ -192,14 +260,14 @@ TEST_P(DbftoolPackTest, AKillAtAnyPointLeavesATableWhole) {
   for (Case c : {Case{"table-written", false}, Case{"indexes-written", false}, Case{"journal-written", false},
                  Case{"backups-made", false}, Case{"first-renamed", false}, Case{"renamed", true}}) {
     SCOPED_TRACE(c.point);
-    for (size_t i = 0; i < files.size(); ++i) writeFile(dir.file(files[i]), before[i]);
+    for (size_t i = 0; i < names.size(); ++i) writeFile(dir.file(names[i]), before[i]);
     ToolRun killed = dbftest::runTool(dir, "/usr/bin/env",
                                       std::string("DBFTOOL_TEST_STOP_AT=") + c.point + " '" + binary + "' pack T TNAME");
     EXPECT_EQ(killed.status, 128 + 9);  // the shell's report of a SIGKILL
     if (std::string(c.point) != "first-renamed") {
       EXPECT_EQ(dbftool(dir, "dump T --csv").out, c.packed ? kPackedCsv : original);
       if (!c.packed) {
-        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(readAll(dir.file(files[i])), before[i]) << files[i];
+        for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(readAll(dir.file(names[i])), before[i]) << names[i];
       }
     }
     ToolRun again = dbftool(dir, "pack T TNAME");
@@ -213,11 +281,15 @@ TEST_P(DbftoolPackTest, AKillAtAnyPointLeavesATableWhole) {
   }
 }
 
+std::string layoutName(PackLayout layout) {
+  static const char* const kNames[] = {"Dbase3", "Dbase4", "FoxPro", "VisualFoxPro"};
+  return kNames[static_cast<int>(layout)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DbftoolPackTest,
-                         ::testing::Values(dbf::writer::DbtLayout::kDbase3, dbf::writer::DbtLayout::kDbase4),
-                         [](const auto& info) {
-                           return std::string(info.param == dbf::writer::DbtLayout::kDbase3 ? "Dbase3" : "Dbase4");
-                         });
+                         ::testing::Values(PackLayout::kDbase3, PackLayout::kDbase4, PackLayout::kFoxPro,
+                                           PackLayout::kVisualFoxPro),
+                         [](const auto& info) { return layoutName(info.param); });
 
 // --- import ---
 
