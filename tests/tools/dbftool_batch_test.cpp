@@ -3,6 +3,7 @@
 // at any point), import (good and bad rows, --strict) and the round trip of dump --csv through import.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -279,6 +280,31 @@ TEST_P(DbftoolPackTest, AKillAtAnyPointLeavesATableWhole) {
       EXPECT_EQ(name.find('~'), std::string::npos) << name;
     }
   }
+}
+
+// The independent reader (python3-dbfread) reads the packed and the zapped table: exactly the kept
+// records, their memos with them, nothing deleted left. (The reader takes a dBASE IV memo's stored
+// length, which counts its 8-byte block header, for the text's: the 8 zero bytes it then reads past the
+// text are dropped.)
+TEST_P(DbftoolPackTest, TheIndependentReaderReadsThePackedTable) {
+  if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  writeFile(dir.file("read.py"),
+            "import json, sys, dbfread\n"
+            "t = dbfread.DBF(sys.argv[1], load=True)\n"
+            "memo = lambda m: m.rstrip('\\0') if m else m\n"
+            "print(json.dumps([len(t.deleted)] + [[r['NAME'], r['N'], memo(r['NOTES'])] for r in t.records]))\n");
+  const bool fox = GetParam() == PackLayout::kFoxPro || GetParam() == PackLayout::kVisualFoxPro;
+  const std::string end = fox ? "" : "\\r\\n";  // dBASE's memos end with a line end, FoxPro's with their text
+  ASSERT_EQ(dbftool(dir, "pack T").status, 0);
+  ToolRun packed = dbftest::runTool(dir, "/usr/bin/python3", "read.py T.DBF");
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.out, "[0, [\"ZOE\", 1, \"first memo" + end + "\"], [\"MO\", 3, null], [\"BEA\", 4, \"fourth" + end +
+                            "\"], [\"DI\", 6, \"sixth\\r\\nline two" + end + "\"]]\n");
+  ASSERT_EQ(dbftool(dir, "zap T").status, 0);
+  ToolRun zapped = dbftest::runTool(dir, "/usr/bin/python3", "read.py T.DBF");
+  ASSERT_EQ(zapped.status, 0) << zapped.err;
+  EXPECT_EQ(zapped.out, "[0]\n");
 }
 
 std::string layoutName(PackLayout layout) {
