@@ -81,6 +81,15 @@ TEST(DbftoolCreate, RefusesWhatCannotBeMade) {
       {"create t a:N:5:4", "no room for the point"},
       {"create t a:D:9", "type D has length 8"},
       {"create t a:F:5", "needs the dBASE IV format"},
+      {"create t a:I", "type I needs the vfp format"},
+      {"create t a:T --format foxpro", "type T needs the vfp format"},
+      {"create t a:G", "type G needs the foxpro or vfp format"},
+      {"create t a:V:10 --format vfp", "unknown type V"},
+      {"create t a:I:8 --format vfp", "type I has length 4"},
+      {"create t a:M:10 --format vfp", "type M has length 4"},
+      {"create t a:Y:8:2 --format vfp", "type Y has no decimals"},
+      {"create t a:N:21:2 --format foxpro", "type N has length 1 to 20"},
+      {"create t a:C:5:null --format foxpro", "only Visual FoxPro fields may hold null"},
       {"create t a:C:5 A:N:3", "taken twice"},
       {"create t a:C:254 b:C:254 c:C:254 d:C:254 e:C:254 f:C:254 g:C:254 h:C:254 i:C:254 j:C:254 k:C:254 "
        "l:C:254 m:C:254 n:C:254 o:C:254 p:C:254",
@@ -98,6 +107,57 @@ TEST(DbftoolCreate, RefusesWhatCannotBeMade) {
   EXPECT_EQ(dbftool(dir, "create t a:C").status, 64);  // not NAME:TYPE:LENGTH
   ASSERT_EQ(dbftool(dir, "create old b:C:2 --force").status, 0);
   EXPECT_NE(readAll(dir.file("old.DBF")), before);
+}
+
+// FoxPro 2 and Visual FoxPro tables of every type each makes, read by the independent reader
+// (python3-dbfread): version, fields as made, the memo file beside them. --like copies such a structure.
+TEST(DbftoolCreate, FoxProFormatsAreReadByTheIndependentReader) {
+  dbftest::TempDir dir;
+  struct Case {
+    std::string args;
+    uint8_t version;
+    const char* memoFile;  // "" for none
+    const char* fields;    // as the reader gives them: name, type, length, decimals
+  };
+  const Case cases[] = {
+      {"create FP name:C:10 qty:N:20:2 ratio:F:8:3 born:D ok:L notes:M pic:P obj:G --format foxpro", 0xF5, "FP.FPT",
+       "NAME C 10 0,QTY N 20 2,RATIO F 8 3,BORN D 8 0,OK L 1 0,NOTES M 10 0,PIC P 10 0,OBJ G 10 0,"},
+      {"create FPLAIN name:C:10 --format foxpro", 0x03, "", "NAME C 10 0,"},
+      {"create VF name:C:10:null qty:I price:Y ratio:B:8:2 stamp:T born:D ok:L notes:M obj:G score:N:6:2:null "
+       "--format vfp",
+       0x30, "VF.FPT",
+       "NAME C 10 0,QTY I 4 0,PRICE Y 8 0,RATIO B 8 2,STAMP T 8 0,BORN D 8 0,OK L 1 0,NOTES M 4 0,OBJ G 4 0,"
+       "SCORE N 6 2,_NullFlags 0 1 0,"},
+      {"create VLIKE --like '" + std::string(DBF_SOURCE_DIR) + "/tests/fixtures/foxpro/VFP.DBF'", 0x30, "VLIKE.FPT",
+       "NAME C 10 0,QTY I 4 0,PRICE Y 8 0,RATIO B 8 0,STAMP T 8 0,BORN D 8 0,OK L 1 0,NOTES M 4 0,SCORE N 6 2,"
+       "_NullFlags 0 1 0,"},
+  };
+  const bool reader = std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
+  writeFile(dir.file("fields.py"),
+            "import sys, dbfread\n"
+            "t = dbfread.DBF(sys.argv[1], load=True)\n"
+            "print(''.join('%s %s %d %d,' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields), len(t))\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ToolRun run = dbftool(dir, c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string table = c.args.substr(7, c.args.find(' ', 7) - 7);
+    EXPECT_EQ(byteAt(dir.file(table + ".DBF"), 0), c.version);
+    if (*c.memoFile) {
+      const std::string memo = readAll(dir.file(c.memoFile));
+      EXPECT_EQ(memo, std::string("\0\0\0\x08\0\0\0\x40", 8) + std::string(504, '\0'));  // next block 8, blocks of 64
+    }
+    if (c.version == 0x30) {  // the memo flag, and 263 bytes after the descriptors
+      EXPECT_EQ(byteAt(dir.file(table + ".DBF"), 28), *c.memoFile ? 0x02 : 0x00);
+      const std::string bytes = readAll(dir.file(table + ".DBF"));
+      EXPECT_EQ(bytes.substr(bytes.size() - 265), "\r" + std::string(263, '\0') + "\x1A");
+    }
+    if (!reader) continue;
+    ToolRun read = dbftest::runTool(dir, "/usr/bin/python3", "fields.py " + table + ".DBF");
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, std::string(c.fields) + " 0\n");
+  }
+  if (!reader) GTEST_SKIP() << "python3-dbfread is not installed: the tables were not read back";
 }
 
 // --- pack and zap ---
