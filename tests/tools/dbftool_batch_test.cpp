@@ -454,6 +454,84 @@ TEST(DbftoolImport, SharedAndAloneImportsAgree) {
   EXPECT_NE(dumps[0].find("60,,N23,59,\"memo 59\n\"\r\n"), std::string::npos) << dumps[0];
 }
 
+// A Visual FoxPro table with every type it makes: values converted by their type (bad ones reported by
+// line and field), null values, memos into the .FPT file; its dump imports back to the same values,
+// held alone (in bulk) and in shared use alike, and the independent reader reads what was imported.
+TEST(DbftoolImport, VisualFoxProTypesAndTheirRoundTrip) {
+  dbftest::TempDir dir;
+  const std::string fields =
+      " name:C:10:null qty:I price:Y ratio:B:8:2 stamp:T born:D:null ok:L notes:M pic:G score:N:6:2:null --format vfp";
+  ASSERT_EQ(dbftool(dir, "create V" + fields).status, 0);
+  writeFile(dir.file("in.csv"),
+            "name,qty,price,ratio,stamp,born,ok,notes,score\r\n"
+            "Alpha,42,12.3456,3.25,2021-03-04T05:06:07.250,19991231,T,\"first memo\nline two\",12.50\r\n"
+            ".NULL.,-2147483648,-92233720368.5477,1e-07,1970-01-01 00:00,.NULL.,,xx,.NULL.\r\n"
+            ",,,,,,,,\r\n");
+  ToolRun run = dbftool(dir, "import V in.csv");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string dump = dbftool(dir, "dump V --csv").out;
+  EXPECT_EQ(dump,
+            "recno,deleted,NAME,QTY,PRICE,RATIO,STAMP,BORN,OK,NOTES,PIC,SCORE,_NullFlags\r\n"
+            "1,,Alpha,42,12.3456,3.25,2021-03-04T05:06:07.250,19991231,T,\"first memo\nline two\",,12.50,00\r\n"
+            "2,,.NULL.,-2147483648,-92233720368.5477,1e-07,1970-01-01T00:00:00,.NULL.,,xx,,.NULL.,07\r\n"
+            "3,,,0,0,0.0,,,,,,,00\r\n");
+
+  struct Bad {
+    const char* column;
+    const char* value;
+    const char* says;
+  };
+  const Bad bad[] = {
+      {"qty", "2147483648", "QTY: the integer 2147483648 is out of range"},
+      {"qty", "-2147483649", "QTY: the integer -2147483649 is out of range"},
+      {"qty", "1.5", "QTY: not an integer: 1.5"},
+      {"price", "1.23456", "PRICE: not a currency amount"},
+      {"price", "123456789012345", "PRICE: not a currency amount"},
+      {"ratio", "x", "RATIO: not a number: x"},
+      {"stamp", "2021-02-30 10:00:00", "STAMP: not a date-time"},
+      {"stamp", "2021-03-04 25:00:00", "STAMP: not a date-time"},
+      {"stamp", "2021-03-04T05:06:07.2501", "STAMP: not a date-time"},
+      {"ok", ".NULL.", "OK: not a logical value"},  // OK may not hold null
+      {"pic", "(binary memo)", "PIC: OLE, picture and blob memos (G, P, W) cannot be imported"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.value);
+    writeFile(dir.file("bad.csv"), std::string(b.column) + "\r\n\"" + b.value + "\"\r\n");
+    ToolRun refused = dbftool(dir, "import V bad.csv");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(std::string("line 2: ") + b.says), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(dbftool(dir, "dump V --csv").out, dump);
+
+  writeFile(dir.file("dump.csv"), dump);
+  for (const char* copy : {"ALONE", "SHARED"}) {
+    SCOPED_TRACE(copy);
+    ASSERT_EQ(dbftool(dir, std::string("create ") + copy + " --like V").status, 0);
+    std::unique_ptr<dbf::DbfFile> other;
+    if (std::string(copy) == "SHARED") {
+      other = std::make_unique<dbf::DbfFile>(dir.file(std::string(copy) + ".DBF"));
+      other->open();
+    }
+    ToolRun again = dbftool(dir, std::string("import ") + copy + " dump.csv");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dbftool(dir, std::string("dump ") + copy + " --csv").out, dump);
+  }
+
+  if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  writeFile(dir.file("read.py"),
+            "import sys, dbfread\n"
+            "for r in dbfread.DBF(sys.argv[1], load=True).records: print(list(r.values()))\n");
+  ToolRun read = dbftest::runTool(dir, "/usr/bin/python3", "read.py SHARED.DBF");
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "['Alpha', 42, Decimal('12.3456'), 3.25, datetime.datetime(2021, 3, 4, 5, 6, 7, 250000), "
+            "datetime.date(1999, 12, 31), True, 'first memo\\r\\nline two', None, 12.5, b'\\x00']\n"
+            "['', -2147483648, Decimal('-92233720368.5477'), 1e-07, datetime.datetime(1970, 1, 1, 0, 0), None, None, "
+            "'xx', None, None, b'\\x07']\n"
+            "['', 0, Decimal('0'), 0.0, None, None, None, None, None, None, b'\\x00']\n");
+}
+
 // dump --csv of a table, imported into an empty table of the same structure, dumps the same.
 TEST(DbftoolImport, DumpImportsBackToTheSameValues) {
   dbftest::TempDir dir;
