@@ -367,6 +367,37 @@ TEST_P(DbftoolPackTest, TheIndependentReaderReadsThePackedTable) {
   EXPECT_EQ(zapped.out, "[0]\n");
 }
 
+// The OLE and picture memos of a Visual FoxPro table move with their records, each block with its type
+// (0 picture here) and bytes; the pointers of the kept records name them in the compacted file.
+TEST(DbftoolPack, BinaryMemosKeepTheirTypeAndBytes) {
+  dbftest::TempDir dir;
+  ASSERT_EQ(dbftool(dir, "create P name:C:4 notes:M pic:G --format vfp").status, 0);
+  writeFile(dir.file("in.csv"), "name,notes,deleted\r\na,\"" + std::string(100, 'a') + "\",*\r\nb,picture,\r\nc,,\r\n");
+  ASSERT_EQ(dbftool(dir, "import P in.csv").status, 0);
+  // Record 2's picture: its text block made a picture (type 0), and named by the G field as well.
+  std::string table = readAll(dir.file("P.DBF")), memo = readAll(dir.file("P.FPT"));
+  const size_t header = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
+  const size_t record2 = header + 13;  // records of 1 + 4 + 4 + 4 bytes
+  table.replace(record2 + 9, 4, table.substr(record2 + 5, 4));
+  table.replace(record2 + 5, 4, std::string(4, '\0'));
+  const size_t oldBlock = static_cast<uint8_t>(table[record2 + 9]);
+  memo[oldBlock * 64 + 3] = '\0';
+  writeFile(dir.file("P.DBF"), table);
+  writeFile(dir.file("P.FPT"), memo);
+
+  ToolRun run = dbftool(dir, "pack P");
+  ASSERT_EQ(run.status, 0) << run.err;
+  table = readAll(dir.file("P.DBF"));
+  memo = readAll(dir.file("P.FPT"));
+  const size_t newBlock = static_cast<uint8_t>(table[header + 9]);
+  EXPECT_EQ(newBlock, 8u);  // the first block past the header: record 1's memo is gone
+  EXPECT_EQ(memo.size(), 9u * 64);
+  EXPECT_EQ(memo.substr(newBlock * 64, 15), std::string("\0\0\0\0\0\0\0\x07picture", 15));
+  EXPECT_EQ(memo.substr(0, 4), std::string("\0\0\0\x09", 4));  // the next free block
+  EXPECT_EQ(dbftool(dir, "dump P --csv").out,
+            "recno,deleted,NAME,NOTES,PIC\r\n1,,b,,(binary memo)\r\n2,,c,,\r\n");
+}
+
 std::string layoutName(PackLayout layout) {
   static const char* const kNames[] = {"Dbase3", "Dbase4", "FoxPro", "VisualFoxPro"};
   return kNames[static_cast<int>(layout)];
