@@ -12,8 +12,10 @@
 //                    process; GNU sort (LC_ALL=C sort --parallel=1) of the same key texts is timed in the
 //                    same run: counters gnu_sort_ms and reindex_over_sort; peak_rss_MiB is the child's
 //   BM_Rewrite       rewrites of random records whose three keys all change, with the three indexes open:
-//                    flush:1 commits every index page as the index layer does (the file system's commit
-//                    cost shows); flush:0 measures the engine over 1,000,000 rewrites, with the rate of the
+//                    flush:1 commits each file an update wrote once, at the update's end, as shared use
+//                    does (the file system's commit cost shows); flush:2 commits every write at once, the
+//                    way updates were committed page by page before (the same run shows both rates);
+//                    flush:0 measures the engine over 1,000,000 rewrites, with the rate of the
 //                    first and the last 100,000 (per second of wall time and of the process's CPU time,
 //                    user and system) and a check of all three indexes afterwards
 //   BM_Append        appends of new records with the three indexes open (each append files three keys):
@@ -37,6 +39,7 @@
 #include <string>
 
 #include "base/data_file.h"
+#include "platform/write_faults.h"
 #include "bench_support.h"
 #include "index/index_maintenance.h"
 #include "index/indexed_table.h"
@@ -238,13 +241,18 @@ void BM_Reindex(benchmark::State& state) {
 
 void BM_Rewrite(benchmark::State& state) {
   prepare();
-  uint8_t flush = static_cast<uint8_t>(state.range(0));
+  const bool pageByPage = state.range(0) == 2;
+  uint8_t flush = pageByPage ? 1 : static_cast<uint8_t>(state.range(0));
   int rewrites = flush ? kFlushedRewrites : kRewrites;
   static uint32_t version = 0;
   dbf::IndexedTable table(tableName());
   table.open();
   table.openIndexList(indexName("BYNAME") + "," + indexName("BYAMOUNT") + "," + indexName("BYDAY"));
   for (int slot = 1; slot <= 3; ++slot) table.indexAt(slot)->setFlushMode(flush);
+  platform::testing_hooks::setCommitEveryWrite(pageByPage);
+  struct EndCommits {
+    ~EndCommits() { platform::testing_hooks::setCommitEveryWrite(false); }
+  } endCommits;
   std::mt19937 rng(17);
   const int batch = std::min(rewrites, 100000);
   double first = 0, last = 0, firstCpu = 0, lastCpu = 0;
@@ -316,7 +324,7 @@ BENCHMARK(BM_PageRead)->Iterations(300000);
 BENCHMARK(BM_Walk)->ArgName("indexed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SeekKey)->ArgName("numeric")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reindex)->ArgName("numeric")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_Rewrite)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Rewrite)->ArgName("flush")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Append)->ArgName("flush")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

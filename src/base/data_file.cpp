@@ -10,6 +10,7 @@
 
 #include "base/exit_hooks.h"
 #include "base/runtime_error.h"
+#include "platform/commit_together.h"
 
 namespace dbf {
 
@@ -302,6 +303,22 @@ void DataFile::flush() {
     lastError = 2;
     error(lastError, kInfoFlush);
   }
+}
+
+bool DataFile::flushTogether(const std::vector<DataFile*>& files) {
+  std::vector<platform::DosFile*> handles;
+  handles.reserve(files.size());
+  for (DataFile* file : files) handles.push_back(&file->file_);
+  std::vector<int> results = platform::commitTogether(handles);
+  for (size_t i = 0; i < files.size() && results[i] != platform::kNotCommitted; ++i) {
+    files[i]->lastError = results[i];
+    if (results[i] != 0) {
+      files[i]->lastError = 2;
+      files[i]->error(2, kInfoFlush);
+      return false;
+    }
+  }
+  return true;
 }
 
 int DataFile::lock(int64_t offset, int64_t length) {

@@ -71,6 +71,9 @@ class DataFile {
   virtual void erase();
   virtual int64_t fileSize();
   virtual void flush();
+  // Commits the files' writes side by side (platform/commit_together.h), each failure reported as flush
+  // reports it, in the files' order; false when one failed (the files after it are not committed).
+  static bool flushTogether(const std::vector<DataFile*>& files);
   // Commits the file's writes without reporting anything (for a failure unwinding); true when it held.
   bool commitQuietly() { return !file_.isOpen() || file_.commit() == 0; }
   virtual int lockFile();

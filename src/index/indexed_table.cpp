@@ -354,21 +354,17 @@ bool IndexedTable::writeUpdate(int32_t n, const std::vector<MemoText>& memos, co
         if (TableIndex* index = table.indexAt(slot)) index->flushMode = modes[static_cast<size_t>(slot)];
       }
     }
-    // Commits every file the update wrote, each failure reported; false when one failed.
+    // Commits every file the update wrote, side by side (on a busy disk their flushes are served
+    // together), each failure reported; false when one failed.
     bool commit(bool memosWritten) {
       if (!wanted) return true;
-      table.DataFile::flush();
-      if (table.lastError != 0) return false;
-      if (memosWritten && table.memo_) {
-        table.memo_->DataFile::flush();
-        if (table.memo_->lastError != 0) return false;
-      }
+      std::vector<DataFile*> files{&table};
+      if (memosWritten && table.memo_) files.push_back(table.memo_.get());
       for (int slot = 1; slot <= kMaxOpenIndexes; ++slot) {
         TableIndex* index = table.indexAt(slot);
-        if (index == nullptr || modes[static_cast<size_t>(slot)] == kFlushNever) continue;
-        index->DataFile::flush();
-        if (index->lastError != 0) return false;
+        if (index != nullptr && modes[static_cast<size_t>(slot)] != kFlushNever) files.push_back(index);
       }
+      if (!DataFile::flushTogether(files)) return false;
       done = true;
       return true;
     }

@@ -20,6 +20,14 @@
 // (at most to the end of the file), dBASE IV memos are as long as their block header says (FF FF 08 00 and
 // the length); a pointer to something else (outside the file, a damaged header) is left blank in the new
 // table and counted. Memory stays small: records pass through a buffer of about a megabyte.
+//
+// FoxPro's .FPT files (FoxPro 2 and Visual FoxPro tables) keep their 512-byte header (block size at
+// bytes 6-7, big-endian) and its block size; each memo is as long as its block header says (type and
+// length, big-endian, then the data) and is copied with its type (text, picture, object), so M, G, P, W
+// and FoxPro 2's B fields all move with their blocks. The new header's next free block (bytes 0-3,
+// big-endian) is the new file's end. The records' pointers are rewritten in the form they were read:
+// ten digits in FoxPro 2 tables, four binary bytes in Visual FoxPro ones. A block size below 16 bytes
+// is refused as damage, as the memo engine refuses it.
 #include "index/table_pack.h"
 
 #include <algorithm>
@@ -28,10 +36,13 @@
 
 #include "base/runtime_error.h"
 #include "dbf/dbf_file.h"
+#include "dbf/dbf_table.h"
 #include "dbf/dbf_layout.h"
+#include "dbf/field_value.h"
 #include "index/index_maintenance.h"
 #include "index/indexed_table.h"
 #include "index/ndx_layout.h"
+#include "memo/fpt_memo.h"
 #include "platform/dos_file.h"
 #include "platform/file_names.h"
 #include "platform/clock.h"
@@ -110,12 +121,14 @@ class OutFile : public DataFile {
 // Copies the memos the kept records name into the new memo file.
 class MemoCopier {
  public:
-  MemoCopier(const std::string& oldFile, const std::string& newFile, uint8_t version)
-      : in_(oldFile), out_(newFile), dbase4_(version == kDbfMemo4) {
+  // `layout` is the table's memo layout (DbfTable::memoLayout): dBASE III, dBASE IV or FoxPro's FPT.
+  MemoCopier(const std::string& oldFile, const std::string& newFile, uint8_t layout)
+      : in_(oldFile), out_(newFile), dbase4_(layout == kDbfMemo4), fpt_(layout == kDbfFoxPro2Memo) {
     bytes_ = in_.fileSize();
     header_.assign(kMemoBlock, 0);
     in_.read(0, header_.data(), kMemoBlock);
     block_ = kMemoBlock;
+    int64_t headerBytes = kMemoBlock;
     if (dbase4_) {
       int size = readLe16(&header_[20]);
       if (size != 0) block_ = size;
@@ -123,9 +136,26 @@ class MemoCopier {
         in_.reportDamage(kErrDamagedDbt, kInfoRead, "the header gives a block size of " + std::to_string(size));
         block_ = kMemoBlock;
       }
+      headerBytes = block_;
+    } else if (fpt_) {
+      const int size = header_[6] << 8 | header_[7];
+      if (bytes_ < FptMemo::kHeaderBytes) {
+        block_ = FptMemo::kDefaultBlockSize;  // no header at all: a fresh one, as the memo engine makes it
+        header_.assign(kMemoBlock, 0);
+        header_[6] = static_cast<uint8_t>(block_ >> 8);
+        header_[7] = static_cast<uint8_t>(block_);
+      } else if (size < FptMemo::kMinFptBlockSize) {
+        in_.reportDamage(kErrDamagedDbt, kInfoRead,
+                         "the header gives a block size of " + std::to_string(size) + " bytes, too small for a memo block");
+        block_ = FptMemo::kDefaultBlockSize;
+      } else {
+        block_ = size;
+      }
+      headerBytes = (FptMemo::kHeaderBytes + block_ - 1) / block_ * block_;  // the header's whole blocks
     }
-    header_.resize(static_cast<size_t>(block_), 0);
-    if (block_ > kMemoBlock) in_.read(kMemoBlock, header_.data() + kMemoBlock, block_ - kMemoBlock);
+    header_.resize(static_cast<size_t>(headerBytes), 0);
+    if (headerBytes > kMemoBlock) in_.read(kMemoBlock, header_.data() + kMemoBlock, headerBytes - kMemoBlock);
+    headerEnd_ = headerBytes;
     out_.put(header_.data(), header_.size());
   }
 
@@ -133,10 +163,16 @@ class MemoCopier {
 
   // The new block of the memo at old block `block`; 0 when it cannot be read (nothing copied).
   int32_t copy(int64_t block) {
-    if (block <= 0 || block * block_ >= bytes_) return 0;
+    if (block <= 0 || block > INT32_MAX || block * block_ >= bytes_) return 0;
     const int64_t start = block * block_;
     int64_t length = 0;  // bytes to copy, whole blocks
-    if (dbase4_) {
+    if (fpt_) {
+      uint8_t head[8];
+      if (start < headerEnd_ || in_.read(start, head, 8) < 8) return 0;
+      const int64_t stored = 8 + static_cast<int64_t>(FptMemo::getBe32(head + 4));
+      if (start + stored > bytes_) return 0;
+      length = (stored + block_ - 1) / block_ * block_;
+    } else if (dbase4_) {
       uint8_t head[8];
       if (in_.read(start, head, 8) < 8) return 0;
       if (head[0] != 0xFF || head[1] != 0xFF || head[2] != 0x08 || head[3] != 0x00) return 0;
@@ -168,7 +204,8 @@ class MemoCopier {
   int64_t finish() {
     const int64_t end = out_.size();
     uint8_t next[8] = {};
-    writeLe32(next, static_cast<uint32_t>(end / block_));
+    if (fpt_) FptMemo::putBe32(next, static_cast<uint32_t>(end / block_));
+    else writeLe32(next, static_cast<uint32_t>(end / block_));
     out_.putAt(0, next, dbase4_ ? 8 : 4);
     out_.finish();
     in_.close();
@@ -179,12 +216,15 @@ class MemoCopier {
   InFile in_;
   OutFile out_;
   bool dbase4_;
+  bool fpt_;
   int64_t bytes_ = 0;
+  int64_t headerEnd_ = kMemoBlock;  // no memo starts before it
   int block_ = kMemoBlock;
   std::vector<uint8_t> header_, chunk_;
 };
 
 int64_t memoPointer(const uint8_t* field, int length) {
+  if (length == 4) return readLe32(field);  // Visual FoxPro: a binary block number
   int64_t value = 0;
   bool digits = false;
   for (int i = 0; i < length; ++i) {
@@ -202,12 +242,20 @@ int64_t memoPointer(const uint8_t* field, int length) {
 }
 
 void putMemoPointer(uint8_t* field, int length, int32_t block) {
+  if (length == 4) {
+    writeLe32(field, static_cast<uint32_t>(std::max(block, 0)));
+    return;
+  }
   std::memset(field, ' ', static_cast<size_t>(length));
   if (block <= 0) return;
   std::string text = std::to_string(block);
   if (static_cast<int>(text.size()) > length) return;
   std::memcpy(field + length - static_cast<int>(text.size()), text.data(), text.size());
 }
+
+// The field names a block of the memo file: M, and in FoxPro's memo files also the OLE, picture and
+// blob fields (G, P, W) and FoxPro 2's binary memo B.
+bool namesMemo(const FieldDescriptor& f, bool fpt) { return f.type == 'M' || (fpt && isBinaryMemoField(f)); }
 
 // A new index file: the old one's header over an empty root leaf.
 void writeEmptyIndex(const std::string& oldFile, const std::string& newFile) {
@@ -264,7 +312,7 @@ PackOutcome packTable(const PackRequest& request) {
   const std::string tableFile = platform::resolveFileName(request.table, ".DBF");
   outcome.tableFile = tableFile;
 
-  auto opened = std::make_unique<DbfFile>(request.table);
+  auto opened = std::make_unique<DbfTable>(request.table);
   auto holdAlone = [&] {
     opened->open();
     if (opened->holdAlone() && (!opened->shared || opened->lockTable())) return true;
@@ -275,15 +323,17 @@ PackOutcome packTable(const PackRequest& request) {
   if (recoverInterruptedPack(tableFile)) {
     // The files were put back under the open table: it is opened again.
     outcome.recovered = true;
-    opened = std::make_unique<DbfFile>(request.table);
+    opened = std::make_unique<DbfTable>(request.table);
     if (!holdAlone()) return outcome;
   }
-  DbfFile& table = *opened;
+  DbfTable& table = *opened;
 
+  const uint8_t layout = table.memoLayout();
+  const bool fpt = layout == kDbfFoxPro2Memo;
   bool memos = false;
-  for (const FieldDescriptor& f : table.fields) memos = memos || f.type == 'M';
-  const bool copyMemos = memos && (table.version == kDbfMemo3 || table.version == kDbfMemo4);
-  if (copyMemos) outcome.memoFile = platform::companionFileName(tableFile, ".DBT");
+  for (const FieldDescriptor& f : table.fields) memos = memos || namesMemo(f, fpt);
+  const bool copyMemos = memos && layout != 0;
+  if (copyMemos) outcome.memoFile = platform::companionFileName(tableFile, fpt ? ".FPT" : ".DBT");
   if (copyMemos && !platform::isExistingFile(outcome.memoFile)) {
     outcome.refusal = "the memo file " + outcome.memoFile + " is missing";
     return outcome;
@@ -322,7 +372,7 @@ PackOutcome packTable(const PackRequest& request) {
   {
     OutFile out(newName(tableFile));
     std::unique_ptr<MemoCopier> memo;
-    if (copyMemos) memo = std::make_unique<MemoCopier>(outcome.memoFile, newName(outcome.memoFile), table.version);
+    if (copyMemos) memo = std::make_unique<MemoCopier>(outcome.memoFile, newName(outcome.memoFile), layout);
     if (memo) outcome.memoBytesBefore = memo->bytesBefore();
     out.put(header.data(), header.size());
     const int32_t perRead = static_cast<int32_t>(std::max<int64_t>(1, kBufferBytes / static_cast<int64_t>(recordSize)));
@@ -339,7 +389,7 @@ PackOutcome packTable(const PackRequest& request) {
         }
         if (memo) {
           for (const FieldDescriptor& f : table.fields) {
-            if (f.type != 'M' || f.offset + f.length > recordSize) continue;
+            if (!namesMemo(f, fpt) || f.offset + f.length > recordSize) continue;
             int64_t old = memoPointer(record + f.offset, f.length);
             if (old <= 0) continue;
             int32_t moved = memo->copy(old);

@@ -327,7 +327,9 @@ int DosFile::writeAt(uint64_t offset, const void* buffer, size_t count, size_t& 
     if (transferred > 0) faultpoints::grew(fd_, offset + transferred);
     return result;
   }
-  return writeAtUnchecked(offset, in, count, transferred);
+  int result = writeAtUnchecked(offset, in, count, transferred);
+  if (result == kDosOk && faultpoints::commitsEveryWrite()) ::fdatasync(fd_);
+  return result;
 }
 
 int DosFile::writeAtUnchecked(uint64_t offset, const char* in, size_t count, size_t& transferred) {

@@ -27,6 +27,7 @@ struct FaultState {
 };
 
 bool gReservationsUnsupported = false;
+bool gCommitEveryWrite = false;
 
 FaultState& state() {
   static auto* s = new FaultState;  // never destroyed: files may be written during static destruction
@@ -108,6 +109,8 @@ void clearWriteFaults() { reset(state()); }
 
 void setReservationsUnsupported(bool unsupported) { gReservationsUnsupported = unsupported; }
 
+void setCommitEveryWrite(bool on) { gCommitEveryWrite = on; }
+
 int64_t operationsSeen() { return state().seen; }
 
 bool faultFired() { return state().fired; }
@@ -121,6 +124,8 @@ using namespace testing_hooks;
 bool active() { return state().active; }
 
 bool reservationsUnsupported() { return gReservationsUnsupported; }
+
+bool commitsEveryWrite() { return gCommitEveryWrite; }
 
 Verdict beforeWrite(int fd, uint64_t size, uint64_t offset, uint64_t count) {
   if (countedFault(kFaultWrite)) return {kDosWriteFault, count / 2};

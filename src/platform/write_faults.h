@@ -37,6 +37,10 @@ void limitDiskSpace(int64_t bytes);
 // Makes reservations do nothing and answer success, as on a file system that cannot set room aside
 // (kept until called again with false; not lifted by clearWriteFaults).
 void setReservationsUnsupported(bool unsupported);
+// Makes every block write commit its file at once (fsync), as updates were committed page by page
+// before an update's files were committed once at its end: a benchmark's stand-in for that cost (kept
+// until called again with false; not lifted by clearWriteFaults).
+void setCommitEveryWrite(bool on);
 // Lifts every fault and the budget.
 void clearWriteFaults();
 // Operations of the chosen kinds seen since the last failOperation, limitDiskSpace or clearWriteFaults.
@@ -57,6 +61,7 @@ struct Verdict {
 
 bool active();
 bool reservationsUnsupported();
+bool commitsEveryWrite();
 // `fd` names the file; `size` is its size now. Each call counts one operation.
 Verdict beforeWrite(int fd, uint64_t size, uint64_t offset, uint64_t count);
 Verdict beforeCommit();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -62,9 +64,22 @@ class Server {
   bool started_ = false;
 };
 
-// The CSV dump's value of a field as PostgreSQL's CSV gives it back.
+// The CSV dump's value of a field as PostgreSQL's CSV gives it back (B and G are compared apart).
 std::string asServerGives(char type, const std::string& value) {
-  if (value.empty()) return "";
+  if (value.empty() || value == ".NULL.") return "";
+  if (type == 'Y') {  // numeric(19,4): four decimals
+    const size_t point = value.find('.');
+    return point == std::string::npos ? value + ".0000" : value + std::string(4 - (value.size() - point - 1), '0');
+  }
+  if (type == 'T') {  // a blank between date and time, milliseconds without trailing zeros
+    std::string text = value;
+    text[10] = ' ';
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    return text;
+  }
   if (type == 'D' && value.size() == 8) return value.substr(0, 4) + "-" + value.substr(4, 2) + "-" + value.substr(6, 2);
   if (type == 'L') return value == "T" || value == "Y" ? "t" : value == "F" || value == "N" ? "f" : "";
   return value;
@@ -85,15 +100,31 @@ TEST(DbftoolSql, ARealServerLoadsTheScriptAndGivesBackEveryValue) {
   writeFile(dir.file("orders.csv"),
             "deleted,order,date,select,true\r\n,a\tb\\c,20240229,-1.5,T\r\n,,,,\r\n*,gone,,,\r\n,\"x,y\",,0,F\r\n");
   ASSERT_EQ(dbftool(dir, "import Orders orders.csv").status, 0);
+  // Visual FoxPro: every type python3-dbf writes, null values; and the types dbftool makes, a picture memo
+  // (its field pointed at record 1's text memo block) among them.
+  for (const char* ext : {".DBF", ".FPT"})
+    writeFile(dir.file(std::string("VFP") + ext), readAll(std::string(DBF_SOURCE_DIR) + "/tests/fixtures/foxpro/VFP" + ext));
+  ASSERT_EQ(dbftool(dir, "create Kinds qty:I price:Y ratio:B:8:2 stamp:T notes:M pic:G name:C:8:null --format vfp").status, 0);
+  writeFile(dir.file("kinds.csv"),
+            "qty,price,ratio,stamp,notes,name\r\n-5,-0.5,-10000000000.0,2021-03-04T05:06:07.250,\"first memo\nline two\",x\r\n"
+            "2147483647,922337203685.4775,1e-07,,,.NULL.\r\n,,,,,\r\n");
+  ASSERT_EQ(dbftool(dir, "import Kinds kinds.csv").status, 0);
+  {
+    std::string kinds = readAll(dir.file("Kinds.DBF"));
+    const size_t record = static_cast<uint8_t>(kinds[8]) | static_cast<uint8_t>(kinds[9]) << 8;
+    kinds.replace(record + 33, 4, kinds.substr(record + 29, 4));  // PIC after NOTES: 1 + 4 + 8 + 8 + 8 = 29
+    writeFile(dir.file("Kinds.DBF"), kinds);
+  }
   Server server(dir, bin);
   ASSERT_TRUE(server.started()) << readAll(dir.file("initdb.log")) << readAll(dir.file("pg.log"));
 
   struct Case {
     const char* table;
     const char* sqlName;
-    std::string types;
+    std::string types;  // a letter per field of the CSV dump; "-" for one the script leaves out
   };
-  for (const Case& c : {Case{"W1252", "w1252", "CCNDLM"}, Case{"U8", "u8", "CCNDLM"}, Case{"Orders", "orders", "CDNL"}}) {
+  for (const Case& c : {Case{"W1252", "w1252", "CCNDLM"}, Case{"U8", "u8", "CCNDLM"}, Case{"Orders", "orders", "CDNL"},
+                        Case{"VFP", "vfp", "CIYBTDLMN-"}, Case{"Kinds", "kinds", "IYBTMGC-"}}) {
     SCOPED_TRACE(c.table);
     ToolRun sql = dbftool(dir, std::string("dump --sql ") + c.table);
     ASSERT_EQ(sql.status, 0) << sql.err;
@@ -104,10 +135,7 @@ TEST(DbftoolSql, ARealServerLoadsTheScriptAndGivesBackEveryValue) {
     // The server's rows in the table's order, values as its CSV gives them (NULL as nothing).
     ToolRun back = server.psql(std::string("-c \"\\copy (select * from ") + c.sqlName + ") to stdout with (format csv)\"");
     ASSERT_EQ(back.status, 0) << back.err;
-    std::string text;
-    for (size_t i = 0; i < back.out.size(); ++i) {  // psql ends rows with LF; parseCsv wants CR LF outside quotes
-      text += back.out[i];
-    }
+    const std::string& text = back.out;
     std::vector<std::vector<std::string>> rows;
     {
       // PostgreSQL CSV: fields quoted when needed, LF between rows.
@@ -127,17 +155,28 @@ TEST(DbftoolSql, ARealServerLoadsTheScriptAndGivesBackEveryValue) {
         } else row.back() += ch;
       }
     }
+    const size_t columns = c.types.size() - static_cast<size_t>(std::count(c.types.begin(), c.types.end(), '-'));
     size_t r = 0;
     for (size_t e = 1; e < expected.size(); ++e) {
       if (expected[e][1] == "*") continue;  // deleted records are not moved
       ASSERT_LT(r, rows.size());
-      ASSERT_EQ(rows[r].size(), c.types.size());
-      for (size_t f = 0; f < c.types.size(); ++f)
-        EXPECT_EQ(rows[r][f], asServerGives(c.types[f], expected[e][f + 2])) << "record " << expected[e][0] << " field " << f;
+      ASSERT_EQ(rows[r].size(), columns);
+      for (size_t f = 0, column = 0; f < c.types.size(); ++f) {
+        if (c.types[f] == '-') continue;
+        const std::string& dumped = expected[e][f + 2];
+        const std::string& got = rows[r][column++];
+        SCOPED_TRACE("record " + expected[e][0] + " field " + std::to_string(f));
+        if (c.types[f] == 'B' && dumped != ".NULL.") EXPECT_EQ(std::strtod(got.c_str(), nullptr), std::strtod(dumped.c_str(), nullptr)) << got;
+        else if (c.types[f] == 'G') EXPECT_EQ(got.substr(0, 2), dumped.empty() ? "" : "\\x") << got;
+        else EXPECT_EQ(got, asServerGives(c.types[f], dumped));
+      }
       ++r;
     }
     EXPECT_EQ(r, rows.size());
   }
+  // The picture memo's bytes, as the .FPT block holds them.
+  ToolRun picture = server.psql("-At -c \"select convert_from(pic, 'UTF8') from kinds where pic is not null\"");
+  EXPECT_EQ(picture.out, "first memo\r\nline two\n");
   ToolRun names = server.psql("-At -c \"select \\\"order\\\" from orders where \\\"select\\\" < 0\"");
   EXPECT_EQ(names.out, "a\tb\\c\n");
 }

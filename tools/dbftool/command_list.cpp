@@ -9,8 +9,9 @@ const std::vector<Command>& commands() {
       {"dump", "TABLE [--csv|--sql] [--raw|--codepage NAME]",
        "every record with its number, deleted mark and memo texts, in UTF-8 (--raw: bytes as stored; "
        "--sql: a PostgreSQL script)", runDump},
-      {"create", "TABLE NAME:TYPE:LEN[:DEC]... [--like T]",
-       "a new empty table and its memo file (--format dbase3|dbase4, --codepage NAME, --force)", runCreate},
+      {"create", "TABLE NAME:TYPE:LEN[:DEC][:null]... [--like T]",
+       "a new empty table and its memo file (--format dbase3|dbase4|foxpro|vfp, --codepage NAME, --force)",
+       runCreate},
       {"import", "TABLE FILE.csv [INDEX...] [--strict]",
        "the rows of a CSV file appended, bad rows reported and left out (--codepage NAME)",
        runImport},

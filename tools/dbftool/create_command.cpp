@@ -1,15 +1,20 @@
-// dbftool create TABLE FIELD:TYPE:LEN[:DEC]... | --like OTHER [--format dbase3|dbase4] [--codepage NAME]
-// [--force]: writes a new empty table, and its memo file when it has memo fields.
+// dbftool create TABLE FIELD:TYPE:LEN[:DEC][:null]... | --like OTHER [--format dbase3|dbase4|foxpro|vfp]
+// [--codepage NAME] [--force]: writes a new empty table, and its memo file when it has memo fields.
 //
-// A field is NAME:TYPE:LENGTH[:DECIMALS]; D, L and M have a fixed length and may leave it out (BORN:D).
-// --like copies another table's fields, its format and its code page (byte 29, or its .cpg file); fields given as
-// well are added after them. The format is dBASE III unless told or copied (F fields need dBASE IV).
+// A field is NAME:TYPE:LENGTH[:DECIMALS]; types whose length is fixed (D, L, M, G, P, I, Y, B, T) may
+// leave it out (BORN:D). In the vfp format a last part "null" lets the field hold null (NOTE:M:null).
+// --like copies another table's fields, its format and its code page (byte 29, or its .cpg file); fields
+// given as well are added after them. A Visual FoxPro table's hidden _NullFlags field is made anew from
+// the nullable fields; an autoincrement field is copied as a plain integer. The format is dBASE III
+// unless told or copied (F fields need dBASE IV or FoxPro). FoxPro 2 tables are version 0xF5 with an
+// .FPT memo file, or 0x03 without memo fields, as FoxPro writes them; Visual FoxPro tables are 0x30 with
+// an .FPT file when they have memo fields. new_table.h gives the types and lengths of each format.
 // --codepage marks the table: a page with a language driver ID in byte 29, any other (UTF-8, the ISO
 // pages) by a .cpg file beside the table.
 //
-// Everything is checked before a byte is written: a bad name, type, length or decimals, a name taken
-// twice, a record too long, and an existing table, memo or .cpg file (replaced only with --force) are
-// each refused with one line and exit status 1.
+// Everything is checked before a byte is written: a bad name, type, length or decimals, a type the
+// format lacks, a name taken twice, a record too long, and an existing table, memo or .cpg file
+// (replaced only with --force) are each refused with one line and exit status 1.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +35,8 @@ int mistake(const std::string& problem) {
   return kExitMistake;
 }
 
-// NAME:TYPE[:LEN[:DEC]]; false when the text is not of that shape.
-bool parseField(const std::string& text, dbf::NewField& field) {
+// NAME:TYPE[:LEN[:DEC]][:null]; false when the text is not of that shape.
+bool parseField(const std::string& text, dbf::TableFormat format, dbf::NewField& field) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (true) {
@@ -40,6 +45,8 @@ bool parseField(const std::string& text, dbf::NewField& field) {
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
+  field.nullable = parts.size() > 2 && (parts.back() == "null" || parts.back() == "NULL");
+  if (field.nullable) parts.pop_back();
   if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1) return false;
   auto number = [](const std::string& s, int& value) {
     if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -48,7 +55,7 @@ bool parseField(const std::string& text, dbf::NewField& field) {
   };
   field.name = parts[0];
   field.type = parts[1][0];
-  field.length = dbf::fixedFieldLength(static_cast<char>(std::toupper(static_cast<unsigned char>(field.type))));
+  field.length = dbf::fixedFieldLength(static_cast<char>(std::toupper(static_cast<unsigned char>(field.type))), format);
   field.decimals = 0;
   if (parts.size() >= 3 && !number(parts[2], field.length)) return false;
   if (parts.size() == 4 && !number(parts[3], field.decimals)) return false;
@@ -92,26 +99,39 @@ int runCreate(const std::vector<std::string>& arguments, Output& out) {
     dbf::DbfFile other(like);
     other.openMode = kOpenReadDenyNone;
     other.open();
+    const bool vfp = dbf::isVisualFoxPro(other.version);
     if (other.version == dbf::kDbfMemo4) format = dbf::TableFormat::kDbase4;
+    if (other.version == dbf::kDbfFoxPro2Memo || other.version == dbf::kDbfFoxBase) format = dbf::TableFormat::kFoxPro;
+    if (vfp) format = dbf::TableFormat::kVisualFoxPro;
     languageDriver = other.header[dbf::kLanguageDriverByte];
     if (other.codePage.source == dbf::CodePageSource::kCpgFile) likeCpg = other.codePage.page->name();
     for (const dbf::FieldDescriptor& f : other.fields) {
-      fields.push_back({f.name, f.type, f.length, f.type == 'C' ? 0 : f.decimals});
-      if (f.type == 'F') format = dbf::TableFormat::kDbase4;  // a dBASE IV table without memos is 0x03
+      if (f.isSystem() && f.type == '0') continue;  // _NullFlags: made anew from the nullable fields
+      const bool decimals = f.type == 'N' || f.type == 'F' || (f.type == 'B' && vfp);
+      dbf::NewField copy{f.name, f.type, f.length, decimals ? f.decimals : 0, vfp && f.nullable()};
+      if (copy.type == '+') copy.type = 'I';
+      fields.push_back(copy);
+      if (f.type == 'F' && format == dbf::TableFormat::kDbase3) format = dbf::TableFormat::kDbase4;  // a dBASE IV table without memos is 0x03
+      if ((f.type == 'G' || f.type == 'P') && format == dbf::TableFormat::kDbase3) format = dbf::TableFormat::kFoxPro;
     }
     other.close();
   }
   if (formatName == "dbase3" || formatName == "dBASE3" || formatName == "III") format = dbf::TableFormat::kDbase3;
   else if (formatName == "dbase4" || formatName == "dBASE4" || formatName == "IV") format = dbf::TableFormat::kDbase4;
-  else if (!formatName.empty()) return usageError("create", "unknown format " + formatName + " (dbase3 or dbase4)");
+  else if (formatName == "foxpro" || formatName == "FoxPro") format = dbf::TableFormat::kFoxPro;
+  else if (formatName == "vfp" || formatName == "VFP") format = dbf::TableFormat::kVisualFoxPro;
+  else if (!formatName.empty())
+    return usageError("create", "unknown format " + formatName + " (dbase3, dbase4, foxpro or vfp)");
   for (size_t i = 1; i < words.size(); ++i) {
     dbf::NewField field;
-    if (!parseField(words[i], field)) return usageError("create", "a field is NAME:TYPE:LENGTH[:DECIMALS], not " + words[i]);
+    if (!parseField(words[i], format, field))
+      return usageError("create", "a field is NAME:TYPE:LENGTH[:DECIMALS][:null], not " + words[i]);
     fields.push_back(field);
   }
   if (std::string problem = dbf::newTableProblem(fields, format); !problem.empty()) return mistake(problem);
   bool memos = false;
-  for (const dbf::NewField& f : fields) memos = memos || std::toupper(static_cast<unsigned char>(f.type)) == 'M';
+  for (const dbf::NewField& f : fields)
+    memos = memos || dbf::isNewMemoField(static_cast<char>(std::toupper(static_cast<unsigned char>(f.type))));
 
   std::string cpgText = likeCpg;
   if (codePage.page) {
@@ -120,7 +140,8 @@ int runCreate(const std::vector<std::string>& arguments, Output& out) {
     if (languageDriver == 0) cpgText = codePage.page->name();
   }
   const std::string tableFile = platform::fileNameToCreate(words[0], ".DBF");
-  const std::string memoFile = platform::companionFileName(tableFile, ".DBT");
+  const uint8_t version = dbf::newTableVersion(format, memos);
+  const std::string memoFile = platform::companionFileName(tableFile, dbf::newMemoExtension(version));
   const std::string cpgFile = platform::companionFileName(tableFile, ".cpg");
   std::vector<std::string> written = {tableFile};
   if (memos) written.push_back(memoFile);
@@ -129,13 +150,12 @@ int runCreate(const std::vector<std::string>& arguments, Output& out) {
     if (!force && platform::isExistingFile(name)) return mistake(name + " exists (--force replaces it)");
   }
 
-  const uint8_t version = dbf::newTableVersion(format, memos);
   std::vector<uint8_t> bytes = dbf::newTableHeader(fields, version, languageDriver, 0);
   bytes.push_back(dbf::kEndOfFileMark);
   if (memos) writeFile(memoFile, dbf::newMemoHeader(version));
   if (!cpgText.empty()) writeFile(cpgFile, std::vector<uint8_t>(cpgText.begin(), cpgText.end()));
   writeFile(tableFile, bytes);
-  out << tableFile << ": " << (format == dbf::TableFormat::kDbase3 ? "dBASE III" : "dBASE IV") << ", "
+  out << tableFile << ": " << dbf::formatName(format) << ", "
       << static_cast<long long>(fields.size()) << " fields, record size " << static_cast<long long>(bytes[10] | (bytes[11] << 8))
       << (memos ? ", memo file " + memoFile : std::string()) << '\n';
   return 0;

@@ -1,8 +1,10 @@
 #include "dbftool/field_import.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
+#include "dbf/field_value.h"
 #include "memo/dbt_memo.h"
 
 namespace dbftool {
@@ -105,6 +107,59 @@ std::string fieldBytes(const dbf::FieldDescriptor& field, std::string_view text,
     case 'L': return logicalBytes(text, out);
     default: return "fields of type " + std::string(1, field.type) + " cannot be imported";
   }
+}
+
+std::string binaryFieldValue(const dbf::FieldDescriptor& field, std::string_view text, uint8_t* record) {
+  const std::string_view s = trimmed(text);
+  const std::string quoted(text);
+  switch (field.type) {
+    case 'I': {
+      std::string_view digits = s;
+      const bool negative = !digits.empty() && digits[0] == '-';
+      if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+      if ((!s.empty() && digits.empty()) || !allDigits(digits)) return "not an integer: " + quoted;
+      while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+      int64_t value = 0;
+      for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > int64_t{1} << 32) break;
+      }
+      if (negative) value = -value;
+      if (value < INT32_MIN || value > INT32_MAX)
+        return "the integer " + quoted + " is out of range (-2147483648 to 2147483647)";
+      break;
+    }
+    case 'Y':
+      if (!dbf::storeTypedValue(field, record, s))
+        return "not a currency amount (at most 14 digits before the point and 4 after): " + quoted;
+      return "";
+    case 'B':
+    case 'O':
+      if (!dbf::storeTypedValue(field, record, s)) return "not a number: " + quoted;
+      return "";
+    case 'T': {
+      // Milliseconds after the seconds (as dump writes them) are taken apart: the engine reads the rest.
+      std::string_view rest = s;
+      int32_t ms = 0;
+      if (size_t dot = s.rfind('.'); dot != std::string_view::npos && dot > 10) {
+        std::string_view fraction = s.substr(dot + 1);
+        if (fraction.empty() || fraction.size() > 3 || !allDigits(fraction)) return "not a date-time: " + quoted;
+        for (size_t i = 0; i < 3; ++i) ms = ms * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+        rest = s.substr(0, dot);
+        if (rest.size() != 19) return "not a date-time: " + quoted;  // milliseconds need the seconds
+      }
+      if (!dbf::storeTypedValue(field, record, rest))
+        return "not a date-time (YYYY-MM-DD HH:MM:SS): " + quoted;
+      uint8_t* time = record + field.offset + 4;
+      if (ms > 0) dbf::writeLe32(time, dbf::readLe32(time) + static_cast<uint32_t>(ms));
+      return "";
+    }
+    default:
+      if (!s.empty()) return "fields of type " + std::string(1, field.type) + " cannot be imported";
+      return "";
+  }
+  if (!dbf::storeTypedValue(field, record, s)) return "not an integer: " + quoted;
+  return "";
 }
 
 std::unique_ptr<dbf::StringItemCollection> memoLines(std::string_view text, const dbf::CodePage& page,

@@ -6,7 +6,10 @@
 // ignored, "*" in "deleted" appends the record marked deleted (both in lower case, as dump writes them), so a dump imports back to the same table.
 // A header naming a field the table lacks (or one twice) is refused before anything is appended.
 //
-// Each value is converted by its field's type and the table's code page (field_import.h). A row that
+// Each value is converted by its field's type and the table's code page (field_import.h): FoxPro's
+// binary fields (I, Y, B, T) from the text dump writes, ".NULL." into a field that may hold null, memos
+// into the .DBT or .FPT file; the _NullFlags column dump writes is passed over (the null bits follow the
+// values), and OLE, picture and blob memos take no value. A row that
 // does not fit (a bad number or date, a character the page lacks, a text too long, a row with more
 // values than the header, a broken quote) is reported on standard error with its line number and the
 // field, and not appended; the others are. With --strict the whole file is checked first and nothing is
@@ -26,6 +29,7 @@
 #include "dbftool/cp437.h"
 #include "dbftool/csv_reader.h"
 #include "dbftool/field_import.h"
+#include "dbf/field_value.h"
 #include "index/index_maintenance.h"
 #include "index/indexed_table.h"
 #include "index/table_index.h"
@@ -80,6 +84,21 @@ class Importer {
         continue;
       }
       const dbf::FieldDescriptor& field = table_.fields[static_cast<size_t>(column)];
+      if (field.isSystem()) continue;  // _NullFlags: the null bits follow the .NULL. values
+      if (field.nullable() && dbf::trimLeft(dbf::trimRight(values[i])) == dbf::kNullText) {
+        dbf::setNullValue(field, table_.recordBuffer.data(), true);
+        continue;
+      }
+      if (dbf::isBinaryMemoField(field)) {
+        if (!dbf::trimLeft(dbf::trimRight(values[i])).empty())
+          return fieldName(field) + ": OLE, picture and blob memos (G, P, W) cannot be imported";
+        continue;
+      }
+      if (dbf::isTypedField(field)) {
+        std::string problem = binaryFieldValue(field, values[i], table_.recordBuffer.data());
+        if (!problem.empty()) return fieldName(field) + ": " + problem;
+        continue;
+      }
       if (field.type == 'M') {
         if (values[i].empty()) continue;
         std::string problem;
@@ -115,11 +134,7 @@ class Importer {
       int32_t block = memo->saveMemo(0);
       std::swap(memo->lines, own);
       (void)own.release();  // the row's list
-      const dbf::FieldDescriptor& field = table_.fields[static_cast<size_t>(text.field - 1)];
-      std::string number = block > 0 ? std::to_string(block) : std::string();
-      char* at = reinterpret_cast<char*>(table_.recordBuffer.data() + field.offset);
-      std::memset(at, ' ', field.length);
-      if (number.size() <= field.length) std::memcpy(at + field.length - number.size(), number.data(), number.size());
+      table_.storeMemoBlock(table_.fields[static_cast<size_t>(text.field - 1)], block);
     }
     if (bulkNext_ == 0) bulkNext_ = table_.countRecords() + 1;
     bulk_.insert(bulk_.end(), table_.recordBuffer.begin(), table_.recordBuffer.begin() + table_.recordSize);

@@ -4,20 +4,32 @@
 // The table is named after the file (without folder and extension) and the columns after the fields,
 // all in lower case and quoted, so `select name from people` finds them whatever the words are
 // (a field called ORDER or DATE included).
-// Column types: C(n) varchar(n), N and F numeric(length, decimals), D date, L boolean, M text; any other
-// type text. Values: text decoded through the table's code page (trailing blanks dropped, as dump does;
-// NUL bytes, which PostgreSQL text cannot hold, left out), numbers as stored, dates as YYYY-MM-DD, T/Y
-// true and F/N false, memos as their text. A blank value, a "?" logical, a number or date that is no
-// number or day (an overflow's stars, say) are NULL.
+// Column types: C(n) varchar(n), N and F numeric(length, decimals), D date, L boolean, M text; FoxPro's
+// I and + integer, Y numeric(19,4), B (Visual FoxPro) and O double precision, T and @ timestamp, V text,
+// Q and the OLE, picture and blob memos (G, P, W, FoxPro 2's B) bytea; any other type text. Visual
+// FoxPro's hidden _NullFlags field is left out (its bits make the NULLs).
+// Values: text decoded through the table's code page (trailing blanks dropped, as dump does; NUL bytes,
+// which PostgreSQL text cannot hold, left out), numbers as stored, dates as YYYY-MM-DD, T/Y true and
+// F/N false, memos as their text, binary memos as their bytes (the data of the .FPT block, whatever its
+// type), FoxPro's binary fields as dump gives them. A blank value, a "?" logical, a number or date that
+// is no number or day (an overflow's stars, say), an empty date-time, a field whose null bit is set and
+// a binary memo that cannot be read are NULL.
 #include "dbftool/sql_dump.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "dbftool/command.h"
 #include "dbftool/memo_text.h"
 #include "dbftool/read_ahead_table.h"
 #include "dbftool/cp437.h"
+#include "dbf/dbf_layout.h"
+#include "dbf/field_value.h"
+#include "memo/fpt_memo.h"
+#include "platform/dos_file.h"
+#include "platform/file_names.h"
 
 namespace dbftool {
 
@@ -47,6 +59,7 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 std::string columnType(const dbf::FieldDescriptor& f) {
+  if (dbf::isBinaryMemoField(f)) return "bytea";
   switch (f.type) {
     case 'C': return "varchar(" + std::to_string(std::max<int>(1, f.length)) + ")";
     case 'N':
@@ -57,9 +70,82 @@ std::string columnType(const dbf::FieldDescriptor& f) {
     }
     case 'D': return "date";
     case 'L': return "boolean";
+    case 'I':
+    case '+': return "integer";
+    case 'Y': return "numeric(19,4)";
+    case 'B':
+    case 'O': return "double precision";
+    case 'T':
+    case '@': return "timestamp";
+    case 'Q': return "bytea";
     default: return "text";
   }
 }
+
+// The data of the binary memos (G, P, W) in a FoxPro memo file, read as they are: the block's header
+// (type and length, big-endian) and then that many bytes. A memo that lies outside the file reads as
+// none. The file is opened at the first read; a table without one reads every memo as none.
+class BinaryMemos {
+ public:
+  BinaryMemos(const std::string& tableFile, uint8_t layout) {
+    if (layout != dbf::kDbfFoxPro2Memo) return;
+    name_ = platform::companionFileName(tableFile, ".FPT");
+  }
+
+  // Appends the memo at `block` to `out` as bytea's hex input in COPY text ("\\x" and the digits);
+  // false (nothing appended) when there is none.
+  bool appendHex(int64_t block, std::string& out) {
+    if (block <= 0 || name_.empty() || !open()) return false;
+    uint8_t head[8];
+    const int64_t start = block * blockSize_;
+    if (start < dbf::FptMemo::kHeaderBytes || start + 8 > bytes_ || read(start, head, 8) < 8) return false;
+    const int64_t length = dbf::FptMemo::getBe32(head + 4);
+    if (start + 8 + length > bytes_) return false;
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\\\x";
+    chunk_.resize(static_cast<size_t>(std::min<int64_t>(length, 1 << 16)));
+    for (int64_t done = 0; done < length;) {
+      const int64_t part = std::min<int64_t>(length - done, static_cast<int64_t>(chunk_.size()));
+      if (read(start + 8 + done, chunk_.data(), part) < part) return true;  // the file shrank: what was read
+      for (int64_t i = 0; i < part; ++i) {
+        out += kHex[chunk_[static_cast<size_t>(i)] >> 4];
+        out += kHex[chunk_[static_cast<size_t>(i)] & 15];
+      }
+      done += part;
+    }
+    return true;
+  }
+
+  void close() {
+    if (file_) file_->close();
+  }
+
+ private:
+  bool open() {
+    if (file_) return blockSize_ > 0;
+    if (!platform::isExistingFile(name_)) {
+      file_ = std::make_unique<dbf::DataFile>(name_, 0x40);
+      return false;
+    }
+    file_ = std::make_unique<dbf::DataFile>(name_, 0x40);
+    file_->openFile(1);
+    bytes_ = file_->fileSize();
+    uint8_t size[2] = {};
+    if (bytes_ >= dbf::FptMemo::kHeaderBytes && read(6, size, 2) == 2) blockSize_ = size[0] << 8 | size[1];
+    if (blockSize_ < dbf::FptMemo::kMinFptBlockSize) blockSize_ = 0;  // damaged: no memo is read
+    return blockSize_ > 0;
+  }
+  int64_t read(int64_t offset, void* buffer, int64_t count) {
+    file_->readBlock(offset, buffer, count);
+    return file_->transferred;
+  }
+
+  std::string name_;
+  std::unique_ptr<dbf::DataFile> file_;
+  int64_t bytes_ = 0;
+  int blockSize_ = 0;
+  std::vector<uint8_t> chunk_;
+};
 
 bool isNumber(std::string_view s) {
   size_t i = 0;
@@ -110,12 +196,18 @@ int dumpSql(const std::string& name, Output& out) {
   std::string stem = table.fileName.substr(table.fileName.rfind('/') == std::string::npos ? 0 : table.fileName.rfind('/') + 1);
   if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
   const std::string tableName = quoted(lower(toUtf8(stem)));
+  BinaryMemos binaryMemos(table.fileName, table.memoLayout());
   std::vector<std::string> columns;
-  for (const dbf::FieldDescriptor& f : table.fields) columns.push_back(quoted(lower(page.toUtf8(f.name.substr(0, 10)))));
+  std::vector<const dbf::FieldDescriptor*> fields;  // the fields moved: all but the hidden system ones
+  for (const dbf::FieldDescriptor& f : table.fields) {
+    if (f.isSystem()) continue;
+    columns.push_back(quoted(lower(page.toUtf8(f.name.substr(0, 10)))));
+    fields.push_back(&f);
+  }
 
   std::string text = "SET client_encoding = 'UTF8';\nBEGIN;\nCREATE TABLE " + tableName + " (\n";
   for (size_t i = 0; i < columns.size(); ++i)
-    text += "  " + columns[i] + " " + columnType(table.fields[i]) + (i + 1 < columns.size() ? ",\n" : "\n");
+    text += "  " + columns[i] + " " + columnType(*fields[i]) + (i + 1 < columns.size() ? ",\n" : "\n");
   text += ");\nCOPY " + tableName + " (";
   for (size_t i = 0; i < columns.size(); ++i) text += (i ? ", " : "") + columns[i];
   text += ") FROM stdin;\n";
@@ -125,11 +217,30 @@ int dumpSql(const std::string& name, Output& out) {
   for (table.goTo(dbf::kMoveFirst); !table.eof && !table.bof; table.goTo(dbf::kMoveNext)) {
     if (table.deleted) continue;
     line.clear();
-    for (size_t i = 0; i < table.fields.size(); ++i) {
-      const dbf::FieldDescriptor& f = table.fields[i];
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const dbf::FieldDescriptor& f = *fields[i];
       if (i) line += '\t';
       std::string_view stored = table.fieldBytes(f);
       std::string_view value = trimBlanks(stored);
+      if (dbf::isNullValue(f, table.recordBuffer.data())) {
+        line += "\\N";
+        continue;
+      }
+      if (dbf::isBinaryMemoField(f)) {
+        if (!binaryMemos.appendHex(dbf::memoBlockNumber(stored), line)) line += "\\N";
+        continue;
+      }
+      if (dbf::isTypedField(f)) {
+        if (f.type == 'Q') {
+          const std::string hex = dbf::typedValueText(f, table.recordBuffer.data());
+          line += "\\\\x" + hex;
+          continue;
+        }
+        const std::string typed = dbf::typedValueText(f, table.recordBuffer.data());
+        if (typed.empty()) line += "\\N";
+        else appendCopyText(line, f.type == 'V' ? page.toUtf8(typed) : typed);
+        continue;
+      }
       switch (f.type) {
         case 'C': {
           size_t last = stored.size();
@@ -174,6 +285,7 @@ int dumpSql(const std::string& name, Output& out) {
     out << line;
   }
   out << "\\.\nCOMMIT;\n";
+  binaryMemos.close();
   table.close();
   if (memos.fileMissing()) {
     out.flush();
