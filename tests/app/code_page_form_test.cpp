@@ -229,5 +229,21 @@ TEST_F(CodePageFormTest, AUtf8MemoIsEditedAsItsCharacters) {
   EXPECT_NE(editor.find("Col: 15"), std::string::npos) << editor;
 }
 
+// The same in a FoxPro table's .FPT memo file, its page named by a .cpg file.
+TEST_F(CodePageFormTest, AUtf8FoxProMemoIsEditedAsItsCharacters) {
+  const std::string foxpro = std::string(DBF_SOURCE_DIR) + "/tests/fixtures/foxpro/FP2";
+  for (const char* extension : {".DBF", ".FPT"}) std::filesystem::copy_file(foxpro + extension, dir_.file("FP2") + extension);
+  std::ofstream(dir_.file("FP2.CPG")) << "UTF-8";
+  table_ = dir_.file("FP2");
+  areas::useTable(table_);
+  // NOTES, the third field, holds "memo one".
+  keys({key::kEnter, key::kEnter, letter('Y')});
+  con_.typeUtf8("日本 € ");
+  keys({kF10, kF10});
+  runOn(1);
+  EXPECT_EQ(con_.beepCount(), 0);
+  EXPECT_NE(fileBytes(table_ + ".FPT").find("\xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC memo one"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dbf
