@@ -15,11 +15,11 @@
 //
 // Wrapping again is incremental. An edit can change where the line before the edited one ends, never a
 // line before that (a line's end depends only on the text from its start to w + 2 characters on), so
-// the work starts there. With characters of one or two columns a line may end short of its w + 1
-// columns, and its end then also hangs on the first character of the line after next: there the work
-// starts two lines before the edited one. Lines after the edit are pulled in only as the new lines need their text, and
-// the work stops as soon as a new line starts exactly where an old, unchanged line starts: the rest of
-// the paragraph wraps as before. New lines are written over the old items in place; items are inserted
+// the work starts there. With characters of one or two columns (or a line held to 255 bytes) a line's
+// window may end short of w + 1 columns, and its end then also hangs on the first character of the line
+// after next: there the work starts two lines before the edited one. Lines after the edit are pulled in
+// only as the new lines need their text, and the work stops as soon as a new line starts exactly where
+// an old, unchanged line starts: the rest of the paragraph wraps as before. New lines are written over the old items in place; items are inserted
 // or removed only where the count changes. So a key costs work in proportion to the lines it changes,
 // not to the length of its paragraph.
 //
