@@ -94,10 +94,7 @@ void RecordForm::editMemoField(int n) {
   if (auto kept = pendingMemos_.find(n); kept != pendingMemos_.end()) {
     lines = kept->second.get();
   } else {
-    if (memo != nullptr) {
-      memo->setLineWidth(memoWrapWidth(platform::screenColumns()));
-      memo->codePage = page;
-    }
+    if (memo != nullptr) memo->setLineWidth(memoWrapWidth(platform::screenColumns()));
     areas::readMemoAt(n);
     if (memo != nullptr && memo->lines != nullptr) {
       if (memo->truncated) {

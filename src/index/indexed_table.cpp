@@ -45,7 +45,7 @@ bool IndexedTable::editDespiteStructuralIndex = false;
 
 IndexedTable::IndexedTable(const std::string& name, MissingMemoFile ifMemoMissing) : DbfTable(name) {
   if (usable() && hasMemo) memo_ = newDbtMemo(fileName, memoLayout(), ifMemoMissing);
-  if (memo_) memo_->softReturns = !codePage.page->multiByte();
+  memoFollowsCodePage();
   if (const std::string cdx = structuralIndexFile(); !cdx.empty() && !editDespiteStructuralIndex) {
     const size_t slash = cdx.find_last_of('/');
     viewOnlyReason_ = "View only: its structural index " + cdx.substr(slash == std::string::npos ? 0 : slash + 1) +
@@ -59,7 +59,13 @@ IndexedTable::IndexedTable(const std::string& name, MissingMemoFile ifMemoMissin
 
 void IndexedTable::chooseCodePage(const CodePage* option) {
   DbfTable::chooseCodePage(option);
-  if (memo_) memo_->softReturns = !codePage.page->multiByte();
+  memoFollowsCodePage();
+}
+
+void IndexedTable::memoFollowsCodePage() {
+  if (!memo_) return;
+  memo_->softReturns = !codePage.page->multiByte();
+  memo_->codePage = codePage.page;
 }
 
 IndexedTable::~IndexedTable() {

@@ -82,7 +82,8 @@ class IndexedTable : public DbfTable {
   void appendRecord() override;
   void goTo(int32_t n) override;
   void open() override;
-  // Also tells the memo object whether 8D 0A marks soft returns in this page.
+  // Also tells the memo object the page (its loader wraps by the page's characters) and whether 8D 0A
+  // marks soft returns in it.
   void chooseCodePage(const CodePage* option) override;
   void writeRecordAt(int32_t n) override;
 
@@ -170,6 +171,8 @@ class IndexedTable : public DbfTable {
   bool mayWriteTable(int info);
 
  private:
+  // Hands the table's code page to the memo object, as chooseCodePage says.
+  void memoFollowsCodePage();
   std::unique_ptr<DbtMemo> memo_;
   std::string viewOnlyReason_;
   std::array<std::unique_ptr<TableIndex>, kMaxOpenIndexes + 1> indexes_;  // slot 0 unused
