@@ -330,7 +330,9 @@ void MemoEditor::drawStatus() {
   MemoViewer::drawStatus();
   const int last = platform::screenLines();
   writeAt(kModeColumn, last, insertMode ? "[Ins]" : "[OvL]");
-  writeAt(kColColumn, last, "Col: " + padLeft(std::to_string(shownColumn(cursorCol) + 1), 2));
+  // Two places at least; a wide window's columns past 99 are shown whole.
+  const std::string column = std::to_string(shownColumn(cursorCol) + 1);
+  writeAt(kColColumn, last, "Col: " + (column.size() < 2 ? " " + column : column));
 }
 
 template <class Operation>

@@ -370,6 +370,15 @@ TEST_F(MemoEditorTest, StatusLineShowsModeColumnAndLine) {
   EXPECT_EQ(row(24), kDoubleLine);
 }
 
+TEST_F(MemoEditorTest, AWideWindowShowsColumnsPast99Whole) {
+  con_.resize(160, 30);
+  setLines({"H:" + std::string(120, 'x')});
+  MemoEditor editor(lines_, kFollowWindow);
+  keys("<End><F10>");
+  editor.run();
+  EXPECT_EQ(con_.text(30, 55, 17), "Col: 121  Line: 1");
+}
+
 TEST_F(MemoEditorTest, TheScreenFillsTheWindowAndFollowsItsSize) {
   numberedLines(2000);
   for (auto [columns, height] : {std::pair{80, 24}, {132, 43}, {300, 100}}) {
