@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "csv_rows.h"
 #include "dbf/expected_readings.h"
+#include "dump_vs_reading.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "writer/dbf_writer.h"
@@ -37,21 +37,13 @@ void copyCodePageTable(const std::string& table, const dbftest::TempDir& dir) {
 
 // Every record of the CSV dump agrees with the reading, field by field.
 void expectAgrees(const std::string& csv, const std::vector<dbftest::JsonRecord>& expected) {
-  auto rows = dbftest::parseCsv(csv);
-  ASSERT_EQ(rows.size(), expected.size() + 1);
-  for (size_t r = 0; r < expected.size(); ++r) {
-    const auto& e = expected[r];
-    const auto& row = rows[r + 1];
-    SCOPED_TRACE("record " + row[0]);
-    ASSERT_EQ(row.size(), e.size());
-    EXPECT_EQ(row[1], e[1].second.boolean ? "*" : "");
-    for (size_t i = 2; i < e.size(); ++i) {
-      EXPECT_EQ(rows[0][i], e[i].first);
-      std::string why;
-      EXPECT_TRUE(dbftest::agrees(kFieldTypes[i - 2], row[i], e[i].second, &why))
-          << e[i].first << " = \"" << row[i] << "\": " << why;
-    }
-  }
+  dbftest::expectDumpMatchesReading(
+      csv, expected,
+      [](const std::string& dumped, const dbftest::JsonValue& read, const std::string& name, size_t field) {
+        std::string why;
+        EXPECT_TRUE(dbftest::agrees(kFieldTypes[field], dumped, read, &why))
+            << name << " = \"" << dumped << "\": " << why;
+      });
 }
 
 struct Fixture {

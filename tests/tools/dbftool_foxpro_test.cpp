@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "csv_rows.h"
 #include "dbf/expected_readings.h"
+#include "dump_vs_reading.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -48,20 +48,11 @@ TEST_P(FoxProFixture, DumpAgreesWithTheIndependentReader) {
   dbftest::TempDir dir;
   ToolRun csv = dbftool(dir, "dump '" + kFixtures + table + "' --csv");
   ASSERT_EQ(csv.status, 0) << csv.err;
-  const auto rows = dbftest::parseCsv(csv.out);
-  const auto expected = dbftest::readJsonl(kFixtures + table + ".jsonl");
-  ASSERT_EQ(rows.size(), expected.size() + 1);
-  for (size_t r = 0; r < expected.size(); ++r) {
-    const auto& e = expected[r];
-    const auto& row = rows[r + 1];
-    SCOPED_TRACE("record " + row[0]);
-    ASSERT_EQ(row.size(), e.size());
-    EXPECT_EQ(row[1], e[1].second.boolean ? "*" : "");
-    for (size_t i = 2; i < e.size(); ++i) {
-      EXPECT_EQ(rows[0][i], e[i].first);
-      expectAgrees(row[i], e[i].second, e[i].first);
-    }
-  }
+  dbftest::expectDumpMatchesReading(
+      csv.out, dbftest::readJsonl(kFixtures + table + ".jsonl"),
+      [](const std::string& dumped, const dbftest::JsonValue& read, const std::string& name, size_t) {
+        expectAgrees(dumped, read, name);
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, FoxProFixture, ::testing::Values("VFP", "FP2", "AUTO", "VAR", "CDX"));
